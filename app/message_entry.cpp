@@ -1,0 +1,15 @@
+#include "app/message_entry.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+// Not built yet: each operation stops the program loudly.
+[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+
+void enterMessage() {
+    notBuilt("enterMessage");
+}
+
+void writeBulletin() {
+    notBuilt("writeBulletin");
+}

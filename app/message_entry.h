@@ -1,0 +1,5 @@
+// Message entry and the bulletin file.
+#pragma once
+
+void enterMessage();
+void writeBulletin();

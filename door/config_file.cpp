@@ -1,0 +1,11 @@
+#include "door/config_file.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+// Not built yet: each operation stops the program loudly.
+[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+
+void loadDoorConfig() {
+    notBuilt("loadDoorConfig");
+}

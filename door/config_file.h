@@ -1,0 +1,4 @@
+// The door configuration file.
+#pragma once
+
+void loadDoorConfig();

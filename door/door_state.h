@@ -1,0 +1,99 @@
+// The door state: the four program-wide records every door module reads and
+// writes directly, and the operation that gives them their defaults.
+#pragma once
+
+#include <cstdint>
+
+#include "support/short_string.h"
+
+// A time of day as the system clock gives it.
+struct ClockTime {
+    uint16_t hour = 0;        // 0..23
+    uint16_t minute = 0;      // 0..59
+    uint16_t second = 0;      // 0..59
+    uint16_t hundredths = 0;  // 0..99
+};
+
+// Which drop file the board writes.
+enum DropFileKind : uint8_t {
+    dropVivid = 1,    // VIVID<node>.SYS
+    dropDorinfo = 2,  // DORINFO<node>.DEF
+    dropDoorSys = 3,  // DOOR.SYS
+};
+
+struct DoorConfig {
+    ShortString<20> configFileName;
+    ShortString<30> doorName;
+    uint8_t chatSysopFg = 0;
+    uint8_t chatSysopBg = 0;
+    uint8_t chatUserFg = 0;
+    uint8_t chatUserBg = 0;
+    uint8_t statusBackColour = 0;
+    uint8_t statusBracketColour = 0;
+    uint8_t statusLabelColour = 0;
+    uint8_t statusValueColour = 0;
+    ShortString<40> morePrompt;
+    ShortString<60> timeUpMessage;
+    ShortString<60> inactivityMessage;
+    ShortString<60> inactivityWarning;
+    int16_t inactivityMinutes = 0;
+    ShortString<60> kickMessage;
+    ShortString<60> statusMessage;
+    ShortString<30> sysopName;
+    ShortString<40> bbsName;
+    uint8_t dropFileKind = 0;
+    ShortString<255> dropFilePath;
+};
+
+struct CallerInfo {
+    uint8_t nodeNumber = 0;
+    uint16_t userNumber = 0;
+    ShortString<30> realName;
+    ShortString<30> handle;
+    ShortString<30> location;
+    int16_t timeLeftMinutes = 0;
+    uint16_t securityLevel = 0;
+    uint8_t comPort = 0;       // 1 = first port; 0 = local caller
+    int32_t callerBaud = 0;    // 0 = local caller
+    int32_t portBaud = 0;
+    ShortString<14> phoneNumber;
+    ShortString<8> birthDate;
+};
+
+struct SessionState {
+    bool localMode = false;
+    bool localLoginRequested = false;
+    bool keyFromLocal = false;
+    ClockTime startTime;
+    int16_t lastShownMinutes = 0;
+    bool hotKeyTaken = false;
+    bool inChat = false;
+    bool chatEnd = false;
+    bool keyHelpShown = false;
+    bool fossilActive = false;
+    ClockTime lastActivity;
+    bool inactivityWarned = false;
+};
+
+struct NavKeys {
+    bool navUp = false;
+    bool navDown = false;
+    bool navLeft = false;
+    bool navRight = false;
+    bool navHome = false;
+    bool navEnd = false;
+    bool navDelete = false;
+};
+
+extern DoorConfig doorConfig;
+extern CallerInfo callerInfo;
+extern SessionState sessionState;
+extern NavKeys navKeys;
+
+// Installs the exit handler and gives DoorConfig (and a few session flags)
+// their defaults.
+void initDoorSettings();
+
+// Puts all four records back to zero, as at program start (for tests that run
+// several sessions in one process).
+void resetDoorState();

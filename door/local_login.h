@@ -1,0 +1,4 @@
+// The local login, in place of a drop file.
+#pragma once
+
+void localLogin();

@@ -1,0 +1,7 @@
+// Messages on the local console only, and the start-up alarm.
+#pragma once
+
+#include "support/short_string.h"
+
+void localMessage(const Text& text);
+void errorTone();

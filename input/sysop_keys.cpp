@@ -1,0 +1,19 @@
+#include "input/sysop_keys.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+// Not built yet: each operation stops the program loudly.
+[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+
+void sysopKey(uint8_t scanCode) {
+    notBuilt("sysopKey");
+}
+
+void chatMode() {
+    notBuilt("chatMode");
+}
+
+[[noreturn]] void carrierDropped() {
+    notBuilt("carrierDropped");
+}

@@ -1,0 +1,111 @@
+#include "platform/console.h"
+
+#include <cstring>
+
+LocalConsole console;
+
+void LocalConsole::reset() {
+    for (auto& row : cells)
+        for (auto& cell : row) cell = Cell{' ', 7};
+    textAttr = 7;
+    winLeft = 1;
+    winTop = 1;
+    winRight = screenColumns;
+    winBottom = screenRows;
+    curX = 1;
+    curY = 1;
+    cursorShape = 0x0607;
+    bellCount = 0;
+    ++generation;
+}
+
+void LocalConsole::window(int x1, int y1, int x2, int y2) {
+    if (x1 < 1 || y1 < 1 || x2 > screenColumns || y2 > screenRows || x1 > x2 || y1 > y2) return;
+    winLeft = x1;
+    winTop = y1;
+    winRight = x2;
+    winBottom = y2;
+    curX = winLeft;
+    curY = winTop;
+    ++generation;
+}
+
+void LocalConsole::gotoXY(int x, int y) {
+    int ax = winLeft + x - 1;
+    int ay = winTop + y - 1;
+    if (x < 1 || y < 1 || ax > winRight || ay > winBottom) return;
+    curX = ax;
+    curY = ay;
+    ++generation;
+}
+
+void LocalConsole::clrScr() {
+    for (int r = winTop; r <= winBottom; ++r)
+        for (int c = winLeft; c <= winRight && c <= screenColumns; ++c)
+            cells[r - 1][c - 1] = Cell{' ', textAttr};
+    curX = winLeft;
+    curY = winTop;
+    ++generation;
+}
+
+void LocalConsole::clrEol() {
+    for (int c = curX; c <= winRight && c <= screenColumns; ++c)
+        cells[curY - 1][c - 1] = Cell{' ', textAttr};
+    ++generation;
+}
+
+void LocalConsole::scrollUp() {
+    for (int r = winTop; r < winBottom; ++r)
+        for (int c = winLeft; c <= winRight && c <= screenColumns; ++c)
+            cells[r - 1][c - 1] = cells[r][c - 1];
+    for (int c = winLeft; c <= winRight && c <= screenColumns; ++c)
+        cells[winBottom - 1][c - 1] = Cell{' ', textAttr};
+    ++generation;
+}
+
+void LocalConsole::writeChar(uint8_t c) {
+    ++generation;
+    switch (c) {
+    case 7:
+        ++bellCount;
+        return;
+    case 8:
+        if (curX > winLeft) --curX;
+        return;
+    case 10:
+        if (curY < winBottom)
+            ++curY;
+        else
+            scrollUp();
+        return;
+    case 13:
+        curX = winLeft;
+        return;
+    default:
+        break;
+    }
+    // A cursor left beyond the right edge (after the bottom-right cell) wraps
+    // before the next character is drawn.
+    if (curX > winRight || curX > screenColumns) {
+        curX = winLeft;
+        if (curY < winBottom)
+            ++curY;
+        else
+            scrollUp();
+    }
+    cells[curY - 1][curX - 1] = Cell{c, textAttr};
+    ++curX;
+    if (curX > winRight) {
+        curX = winLeft;
+        if (curY < winBottom)
+            ++curY;
+        else
+            scrollUp();
+    }
+}
+
+void LocalConsole::write(const char* s, int n) {
+    for (int i = 0; i < n; ++i) writeChar(static_cast<uint8_t>(s[i]));
+}
+
+void LocalConsole::write(const char* s) { write(s, static_cast<int>(std::strlen(s))); }

@@ -1,0 +1,112 @@
+// FakePlatform: a scripted platform for tests.
+//
+// - Local keys and caller bytes arrive in chosen chunks: the script is a list
+//   of steps, and each idle wait (the time-slice interrupt 28h, a delay) lets
+//   the next step happen. Keys can also be queued at once.
+// - The clock is settable and moves only when a test or a delay moves it.
+// - The serial driver (interrupt 14h) is a fake FOSSIL driver: it records each
+//   call, captures what is sent, and reports carrier as the test says.
+// - The multitasker probes answer as the test sets them.
+// - The local console (console.h) is the inspectable 80x25 cell buffer.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct FakeInterruptCall {
+    uint8_t vector;
+    Regs in;
+};
+
+class FakePlatform : public Platform {
+public:
+    struct Step {
+        enum Kind { localKeys, linkBytes, advanceMs, dropCarrier, action } kind;
+        std::string bytes;
+        unsigned ms = 0;
+        std::function<void()> fn;
+    };
+
+    FakePlatform();
+    ~FakePlatform() override;
+
+    // --- script -------------------------------------------------------
+    // Each idle wait performs the next step. Keys are PC key codes: extended
+    // keys as "\0" followed by the scan code.
+    FakePlatform& thenKeys(std::string keys);
+    FakePlatform& thenLink(std::string bytes);
+    FakePlatform& thenWait(unsigned ms);
+    FakePlatform& thenDropCarrier();
+    FakePlatform& thenDo(std::function<void()> fn);
+    // Queue input now, without a step.
+    void pushKeys(const std::string& keys);
+    void pushLink(const std::string& bytes);
+
+    // An idle wait with nothing left in the script and no input pending counts
+    // up; past this many the fake throws (a test that would hang fails instead).
+    unsigned maxIdleWithoutInput = 100000;
+
+    // --- clock --------------------------------------------------------
+    void setClock(int hour, int minute, int second = 0, int hundredths = 0);
+    void advanceMs(unsigned ms);
+    // Milliseconds since midnight, wrapping at 24 hours.
+    uint64_t nowMs = 12 * 3600 * 1000ull;
+    // Each idle wait moves the clock on by this much (0: the clock stands).
+    unsigned idleAdvanceMs = 0;
+
+    // --- serial driver (FOSSIL) fake ------------------------------------
+    bool driverPresent = true;   // answers the initialise call with 1954h
+    bool carrier = true;         // carrier detect
+    bool dtrDropsCarrier = true; // lowering DTR drops the carrier
+    bool transmitFull = false;   // transmit buffer full: bytes are refused
+    std::string sent;            // every byte the driver accepted, in order
+    std::deque<uint8_t> linkInput;
+    std::vector<FakeInterruptCall> calls;  // every interrupt, in order
+    std::vector<FakeInterruptCall> callsTo(uint8_t vector) const;
+    std::vector<FakeInterruptCall> serialCalls(uint8_t function) const;  // int 14h by AH
+
+    // --- multitasker probes ------------------------------------------
+    // Values returned in AL for the probes (defaults: nothing answers).
+    uint8_t desqviewAl = 0xFF;     // int 21h AX=2B01h
+    uint8_t doubleDosAl = 0x00;    // int 21h AX=E400h
+    uint8_t windowsAl = 0x00;      // int 2Fh AX=1600h
+    uint8_t dosMajorVersion = 5;   // int 21h AX=3001h
+    uint8_t ipxAl = 0x00;          // int 2Fh AX=7A00h
+    unsigned timeSlices = 0;       // time slices given away (int 28h, 15h, 2Fh/1680h, 21h/EE01h, 7Ah)
+
+    // --- local keyboard, tones, line input -------------------------
+    std::deque<uint8_t> localInput;
+    struct Tone { unsigned hz, ms; };
+    std::vector<Tone> tones;
+    unsigned idleCalls = 0;
+    unsigned presentCalls = 0;
+
+    // --- Platform -----------------------------------------------------
+    ClockTime clockNow() override;
+    void delayMs(unsigned ms) override;
+    void tone(unsigned hz, unsigned ms) override;
+    bool localKeyPressed() override;
+    uint8_t localReadKey() override;
+    int readConsoleLine(Text& line, int capacity) override;
+    void interrupt(uint8_t vector, Regs& regs) override;
+    void present() override;
+    void waitForInput(unsigned maxMs) override;
+
+    // One idle wait: performs the next script step.
+    void idle();
+
+private:
+    void serialService(Regs& r);
+    std::deque<Step> script_;
+    unsigned emptyIdles_ = 0;
+    Platform* previous_ = nullptr;
+};
+
+// Resets the console, the door records and the exit handler, so each test
+// starts as a fresh program does.
+void resetProgramState();

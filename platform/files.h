@@ -1,0 +1,118 @@
+// Files with their DOS meaning on Linux.
+//
+// Names: a name may use "\" or "/" and a drive letter ("C:\BBS\DOOR.SYS");
+// each component is looked up without regard to letter case, so the door's
+// upper-cased names find a board's lower-case files. A name that does not
+// exist yet keeps its last component as written.
+//
+// Sharing: the DOS open mode (access in bits 0-2, sharing in bits 4-6) maps
+// onto advisory locks (flock): deny-read and deny-all opens hold an exclusive
+// lock, compatibility and deny-write opens a shared one, deny-none opens take
+// none. An open that cannot take its lock at once fails with access denied
+// (5). A file another process holds under an exclusive lock is thus absent for
+// a deny-none read open and retried by the retrying open, while files opened
+// deny-none can be open in several copies of the program at once.
+//
+// Every operation returns 0 or a DOS run-time error number (see
+// program_exit.h) for the caller's I/O check. Nothing here allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/short_string.h"
+
+// DOS open modes.
+constexpr uint8_t accessRead = 0, accessWrite = 1, accessReadWrite = 2;
+constexpr uint8_t shareCompat = 0x00, shareDenyAll = 0x10, shareDenyWrite = 0x20, shareDenyRead = 0x30,
+                  shareDenyNone = 0x40;
+
+// The program-wide open mode for record and block files (start value 2:
+// read/write, compatibility).
+extern uint8_t fileMode;
+
+// Translates a DOS name into a Linux path, looking each component up without
+// regard to case. An empty name gives an empty path. Returns false when the
+// result does not fit.
+bool resolveDosPath(const char* dosName, std::size_t nameLength, char* out, std::size_t outSize);
+
+// DOS file attributes.
+constexpr uint8_t attrReadOnly = 0x01, attrHidden = 0x02, attrSystem = 0x04, attrVolumeLabel = 0x08,
+                  attrDirectory = 0x10, attrArchive = 0x20;
+// Get-file-attributes: 0 and the attributes, or an error number.
+int getFileAttributes(const Text& name, uint8_t& attributes);
+
+// A text file: read line by line (CR LF, LF or CR ends a line, Ctrl-Z ends the
+// file) or written with CR LF line ends. An empty name is the standard
+// output device, which on this door is the local console.
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();  // closes without a check if still open
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void assign(const Text& name);           // binds the name; no file access
+    int reset(uint8_t openMode = accessRead | shareCompat);  // open for reading
+    int rewrite();                            // create or empty, for writing
+    bool isOpen() const { return fd_ >= 0 || console_; }
+
+    // Reads one line: the first `capacity` bytes are kept, the rest of the
+    // line skipped. At the end of the file gives an empty line and 0.
+    int readLine(Text& line, int capacity = 255);
+    // True when nothing is left to read (physical end or Ctrl-Z).
+    int eof(bool& atEnd);
+
+    int write(const char* bytes, std::size_t n);
+    int write(const Text& t) { return write(t.chars(), t.len); }
+    int writeLine(const Text& t);  // the text, then CR LF
+    int writeLine();               // CR LF
+
+    int close();
+
+    const char* name() const { return name_; }
+
+private:
+    int fill();
+    int flushOut();
+    int fd_ = -1;
+    bool console_ = false;
+    bool writing_ = false;
+    bool ctrlZ_ = false;
+    char name_[256] = {};
+    uint8_t buf_[4096];
+    std::size_t pos_ = 0, end_ = 0;
+};
+
+// A file of fixed-size records (also used with record size 1 as a file of
+// bytes for block reads). Opened in the program-wide open mode.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    void assign(const Text& name, std::size_t recordSize);
+    int reset();    // open an existing file in fileMode
+    int rewrite();  // create or empty it, read/write
+    bool isOpen() const { return fd_ >= 0; }
+    int seek(long record);
+    // Reads or writes one whole record at the current position, as one
+    // operation under a brief lock, so a record is never seen half written.
+    int readRecord(void* record);
+    int writeRecord(const void* record);
+    // Reads up to `count` records; `got` tells how many came. Reading at the
+    // end gives got = 0 and no error.
+    int blockRead(void* buffer, std::size_t count, std::size_t& got);
+    int eof(bool& atEnd);
+    int close();
+
+    const char* name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    std::size_t recordSize_ = 1;
+    long position_ = 0;  // in records
+    char name_[256] = {};
+};

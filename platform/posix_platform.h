@@ -1,0 +1,22 @@
+// PosixPlatform: the platform on Linux.
+#pragma once
+
+#include <csignal>
+
+#include "platform/platform.h"
+
+// Set by the signal handlers; read by the waits and the link driver.
+extern volatile std::sig_atomic_t hangupSignalled;
+extern volatile std::sig_atomic_t terminateSignal;  // signal number, 0 when none
+
+// Called by the link driver when the door's standard input/output becomes the
+// caller's link: the sysop's view moves to the controlling terminal when that
+// is another terminal, else it is kept in memory only.
+void releaseStdioForLink();
+
+// Starts the platform: sysop terminal in raw mode, signal handlers, exit-time
+// restore. Installs itself with setPlatform.
+void startPosixPlatform();
+// Final redraw and restore of the terminal modes (also run from the crash
+// handler, async-signal-safe part only).
+void stopPosixPlatform();

@@ -1,0 +1,92 @@
+#include "platform/program_exit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace {
+ExitHandler exitHandler = nullptr;
+bool exitHandlerRan = false;
+}
+
+void setExitHandler(ExitHandler handler) { exitHandler = handler; }
+
+void runExitHandler() {
+    if (exitHandlerRan) return;
+    exitHandlerRan = true;
+    if (exitHandler) exitHandler();
+}
+
+void resetExitHandler() {
+    exitHandler = nullptr;
+    exitHandlerRan = false;
+}
+
+void haltProgram(int code) {
+    runExitHandler();
+    throw ProgramExit{code};
+}
+
+int dosErrorFromErrno(int err, bool writing) {
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return rtFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return rtPathNotFound;
+    case EMFILE:
+    case ENFILE: return rtTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case EWOULDBLOCK:
+    case ETXTBSY: return rtAccessDenied;
+    case EBADF: return rtInvalidHandle;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return rtDiskWriteError;
+    default: return writing ? rtDiskWriteError : rtDiskReadError;
+    }
+}
+
+const char* runtimeErrorText(int code) {
+    switch (code) {
+    case rtFileNotFound: return "File not found";
+    case rtPathNotFound: return "Path not found";
+    case rtTooManyOpenFiles: return "Too many open files";
+    case rtAccessDenied: return "File access denied";
+    case rtInvalidHandle: return "Invalid file handle";
+    case rtInvalidDrive: return "Invalid drive number";
+    case rtDiskReadError: return "Disk read error";
+    case rtDiskWriteError: return "Disk write error";
+    case rtFileNotAssigned: return "File not assigned";
+    case rtFileNotOpen: return "File not open";
+    case rtFileNotOpenForInput: return "File not open for input";
+    case rtFileNotOpenForOutput: return "File not open for output";
+    default: return "I/O error";
+    }
+}
+
+void runtimeError(int code, const char* fileName) {
+    runExitHandler();
+    char report[400];
+    int n = std::snprintf(report, sizeof report, "Runtime error %d: %s%s%s%s", code, runtimeErrorText(code),
+                          fileName && *fileName ? " (" : "", fileName ? fileName : "",
+                          fileName && *fileName ? ")" : "");
+    if (n < 0) n = 0;
+    if (n > static_cast<int>(sizeof report) - 1) n = sizeof report - 1;
+    // On the local console, where the sysop sees it; the platform draws it
+    // on the sysop's terminal at the end.
+    console.writeChar(13);
+    console.writeChar(10);
+    console.write(report, n);
+    console.writeChar(13);
+    console.writeChar(10);
+    throw ProgramExit{code};
+}

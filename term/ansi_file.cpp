@@ -1,0 +1,11 @@
+#include "term/ansi_file.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+// Not built yet: each operation stops the program loudly.
+[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+
+void showAnsiFile(const Text& name) {
+    notBuilt("showAnsiFile");
+}
