@@ -16,6 +16,7 @@ void LocalConsole::reset() {
     curY = 1;
     cursorShape = 0x0607;
     bellCount = 0;
+    echo = nullptr;
     ++generation;
 }
 
@@ -65,6 +66,7 @@ void LocalConsole::scrollUp() {
 
 void LocalConsole::writeChar(uint8_t c) {
     ++generation;
+    if (echo) echo(c);
     switch (c) {
     case 7:
         ++bellCount;

@@ -42,6 +42,10 @@ struct LocalConsole {
     // Bells rung by the text writer since start (the platform sounds them).
     unsigned bellCount = 0;
 
+    // When set, every byte handed to the text writer is passed on here too
+    // (the platform's plain-text copy when the sysop has no terminal).
+    void (*echo)(uint8_t c) = nullptr;
+
     // Bumped on every change of cells, cursor or shape; the platform redraws
     // when it differs from what it drew last.
     uint64_t generation = 0;
