@@ -1,0 +1,235 @@
+#include "tests/support/door_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msSince(Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void openPty(int& master, int& slave) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + off, bytes.size() - off);
+        if (n > 0) {
+            off += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string orvoBinary() { return ORVO_BINARY; }
+std::string orvoSourceDir() { return ORVO_SOURCE_DIR; }
+
+DoorProcess::DoorProcess(Options options) : opt_(std::move(options)) {
+    if (opt_.binary.empty()) opt_.binary = orvoBinary();
+}
+
+DoorProcess::~DoorProcess() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {callerFd_, callerSlave_, sysopFd_})
+        if (fd >= 0) close(fd);
+}
+
+void DoorProcess::start() {
+    int callerChild = -1, sysopChild = -1;
+    if (opt_.link == Link::stdioPty) {
+        openPty(callerFd_, callerChild);
+        tcgetattr(callerChild, &callerStart_);
+    } else if (opt_.link == Link::socket) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair failed");
+        callerFd_ = sv[0];
+        callerChild = sv[1];
+    }
+    if (opt_.sysopTerminal && opt_.link != Link::stdioPty) openPty(sysopFd_, sysopChild);
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        setsid();
+        if (!opt_.workDir.empty() && chdir(opt_.workDir.c_str()) != 0) _exit(126);
+        int devnull = open("/dev/null", O_RDWR);
+        int stdio = devnull;
+        if (opt_.link == Link::stdioPty) stdio = callerChild;
+        else if (sysopChild >= 0) stdio = sysopChild;
+        if (opt_.link == Link::stdioPty || sysopChild >= 0) ioctl(stdio, TIOCSCTTY, 0);
+        dup2(stdio, 0);
+        dup2(stdio, 1);
+        // Errors go where the board would log them: not onto the caller's line.
+        dup2(devnull, 2);
+        if (opt_.link == Link::socket) {
+            dup2(callerChild, opt_.socketFd);
+        }
+        for (int fd = 3; fd < 256; ++fd)
+            if (!(opt_.link == Link::socket && fd == opt_.socketFd)) close(fd);
+        for (const auto& [k, v] : opt_.env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(opt_.binary.c_str()));
+        for (auto& a : opt_.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(opt_.binary.c_str(), argv.data());
+        _exit(127);
+    }
+    if (callerChild >= 0) {
+        // Keep the pty's slave open on our side so the door's hang-up is
+        // seen as modes, not as a vanished device; close a socket's end.
+        if (opt_.link == Link::stdioPty) callerSlave_ = callerChild;
+        else close(callerChild);
+    }
+    if (sysopChild >= 0) close(sysopChild);
+    if (callerFd_ >= 0) setNonBlocking(callerFd_);
+    if (sysopFd_ >= 0) setNonBlocking(sysopFd_);
+}
+
+void DoorProcess::sendCaller(const std::string& bytes) {
+    if (callerFd_ >= 0) writeAll(callerFd_, bytes);
+}
+
+void DoorProcess::sendSysop(const std::string& bytes) {
+    if (sysopFd_ >= 0) writeAll(sysopFd_, bytes);
+}
+
+bool DoorProcess::readInto(int fd, std::string& out) {
+    char buf[8192];
+    bool any = false;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+            any = true;
+        } else {
+            break;
+        }
+    }
+    return any;
+}
+
+void DoorProcess::pump(int ms) {
+    auto start = Clock::now();
+    for (;;) {
+        pollfd fds[2];
+        int n = 0;
+        if (callerFd_ >= 0) fds[n++] = pollfd{callerFd_, POLLIN, 0};
+        if (sysopFd_ >= 0) fds[n++] = pollfd{sysopFd_, POLLIN, 0};
+        int left = ms - msSince(start);
+        if (left < 0) left = 0;
+        if (n == 0) {
+            if (left > 0) usleep(static_cast<useconds_t>(left) * 1000);
+            return;
+        }
+        int r = poll(fds, static_cast<nfds_t>(n), left);
+        if (r > 0) {
+            if (callerFd_ >= 0) readInto(callerFd_, callerOut_);
+            if (sysopFd_ >= 0) readInto(sysopFd_, sysopOut_);
+        }
+        if (msSince(start) >= ms) return;
+        if (r <= 0 && left == 0) return;
+        if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) {
+            // A hung-up end reports POLLHUP for good: don't spin on it.
+            usleep(5000);
+        }
+    }
+}
+
+bool DoorProcess::waitCaller(const std::string& text, int timeoutMs) {
+    auto start = Clock::now();
+    while (callerOut_.find(text) == std::string::npos) {
+        if (msSince(start) > timeoutMs) return false;
+        pump(20);
+    }
+    return true;
+}
+
+bool DoorProcess::waitSysop(const std::string& text, int timeoutMs) {
+    auto start = Clock::now();
+    while (sysopOut_.find(text) == std::string::npos) {
+        if (msSince(start) > timeoutMs) return false;
+        pump(20);
+    }
+    return true;
+}
+
+void DoorProcess::settle(int quietMs, int timeoutMs) {
+    auto start = Clock::now();
+    for (;;) {
+        size_t before = callerOut_.size() + sysopOut_.size();
+        pump(quietMs);
+        if (callerOut_.size() + sysopOut_.size() == before) return;
+        if (msSince(start) > timeoutMs) return;
+    }
+}
+
+int DoorProcess::waitExit(int timeoutMs) {
+    if (exited_) return exitStatus_;
+    auto start = Clock::now();
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            pump(0);
+            if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status)) exitStatus_ = 128 + WTERMSIG(status);
+            return exitStatus_;
+        }
+        if (msSince(start) > timeoutMs) return -1;
+        pump(10);
+    }
+}
+
+void DoorProcess::signal(int sig) {
+    if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+void DoorProcess::hangUpCaller() {
+    if (opt_.link == Link::socket) {
+        if (callerFd_ >= 0) close(callerFd_);
+        callerFd_ = -1;
+    } else if (opt_.link == Link::stdioPty) {
+        // Closing the master hangs the pty up: the door reads EIO and gets SIGHUP.
+        if (callerSlave_ >= 0) close(callerSlave_);
+        callerSlave_ = -1;
+        if (callerFd_ >= 0) close(callerFd_);
+        callerFd_ = -1;
+    }
+}
+
+bool DoorProcess::callerTermios(termios& t) const {
+    int fd = callerSlave_ >= 0 ? callerSlave_ : -1;
+    if (fd < 0) return false;
+    return tcgetattr(fd, &t) == 0;
+}

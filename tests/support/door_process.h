@@ -1,0 +1,86 @@
+// DoorProcess: the built program run as a separate process, the way boards
+// start it, for end-to-end tests.
+//
+// The caller's link is one of: the door's standard input/output on a pty
+// (the pty is the controlling terminal of a fresh session, left in cooked
+// mode with echo as boards leave it), one end of a socket pair passed as an
+// inherited descriptor, or none (local mode). The sysop's terminal, when
+// asked for, is a second pty on the door's standard input/output (with a
+// socket link) or none.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <termios.h>
+
+class DoorProcess {
+public:
+    enum class Link { none, stdioPty, socket };
+
+    struct Options {
+        std::string workDir;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        Link link = Link::none;
+        bool sysopTerminal = false;  // a pty as the sysop's terminal
+        int socketFd = 3;            // the descriptor number of the socket link in the door
+        std::string binary;          // default: the built program
+    };
+
+    explicit DoorProcess(Options options);
+    ~DoorProcess();  // kills the process if it still runs
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    void start();
+    pid_t pid() const { return pid_; }
+
+    // Bytes to the door from the caller's end or from the sysop's keyboard.
+    void sendCaller(const std::string& bytes);
+    void sendSysop(const std::string& bytes);
+
+    // Reads what is there on both ends for up to ms milliseconds.
+    void pump(int ms);
+    // Pumps until the caller's output (or the sysop's) holds text, or the
+    // time runs out; returns whether it came.
+    bool waitCaller(const std::string& text, int timeoutMs = 5000);
+    bool waitSysop(const std::string& text, int timeoutMs = 5000);
+    // Pumps until the door has been quiet for quietMs (or timeoutMs passes).
+    void settle(int quietMs = 150, int timeoutMs = 5000);
+
+    // Waits for the end; returns the exit code, 128 + signal when killed by
+    // one, or -1 on time-out.
+    int waitExit(int timeoutMs = 10000);
+    void signal(int sig);
+    // Closes the caller's end (the caller hangs up).
+    void hangUpCaller();
+
+    // Everything the caller and the sysop's terminal received so far.
+    const std::string& callerOutput() const { return callerOut_; }
+    const std::string& sysopOutput() const { return sysopOut_; }
+
+    // The caller pty's modes now (the door must restore them at its end).
+    bool callerTermios(termios& t) const;
+    termios callerTermiosAtStart() const { return callerStart_; }
+
+    int callerFd() const { return callerFd_; }
+
+private:
+    bool readInto(int fd, std::string& out);
+    Options opt_;
+    pid_t pid_ = -1;
+    int callerFd_ = -1;   // our end of the caller's link
+    int callerSlave_ = -1;
+    int sysopFd_ = -1;    // our end of the sysop's terminal
+    int exitStatus_ = -1;
+    bool exited_ = false;
+    termios callerStart_{};
+    std::string callerOut_, sysopOut_;
+};
+
+// Path of the built program.
+std::string orvoBinary();
+// Path of the source tree.
+std::string orvoSourceDir();
