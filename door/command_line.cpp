@@ -1,15 +1,93 @@
 #include "door/command_line.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "door/local_messages.h"
+#include "door/session.h"
+#include "platform/command_args.h"
+#include "platform/console.h"
+#include "platform/link_driver.h"
+#include "platform/program_exit.h"
+#include "support/strings.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
 
-void parseCommandLine() {
-    notBuilt("parseCommandLine");
+constexpr int maxParams = 15;
+
+// Parameter i of the command line, upper-cased and cut to 35 characters.
+ShortString<35> paramEntry(int i) { return upperCase(paramStr(i)); }
+
+// Characters from position `from` (counted from 1) to the end of the entry.
+Text restOf(const ShortString<35>& entry, int from) {
+    Text rest;
+    for (int i = from; i <= entry.length(); ++i) rest.append(static_cast<char>(entry.at(i)));
+    return rest;
 }
 
-[[noreturn]] void showCommandHelp() {
-    notBuilt("showCommandHelp");
+// "/H<n>": descriptor n is the caller's link. Only a plain decimal number
+// names a descriptor; "/H" alone or with anything else is ignored, so a
+// mistyped switch never hands the link to standard input by accident.
+void takeHandleSwitch(const Text& rest) {
+    if (rest.empty() || rest.length() > 9 || !isAllDigits(rest)) return;
+    linkDriver().setHandleOverride(textToNumber(rest));
+}
+
+void writePlainLine(const char* text) {
+    console.write(text);
+    console.write("\r\n");
+}
+
+}  // namespace
+
+void parseCommandLine() {
+    sessionState.localLoginRequested = false;
+    sessionState.localMode = false;
+
+    int count = paramCount();
+    if (count > maxParams) count = maxParams;  // parameters past the table are ignored
+    ShortString<35> entries[maxParams + 1];
+    for (int i = 1; i <= count; ++i) entries[i] = paramEntry(i);
+
+    callerInfo.nodeNumber = 1;
+    for (int i = 1; i <= count; ++i) {
+        const ShortString<35>& entry = entries[i];
+        if (entry.length() >= 2 && (entry.at(1) == '-' || entry.at(1) == '/')) {
+            switch (entry.at(2)) {
+            case 'P': {
+                // Characters 3 to 34: at most 32 of them.
+                Text path = restOf(entry, 3);
+                path.truncate(32);
+                startLines[2] = path;
+                break;
+            }
+            case 'L': sessionState.localLoginRequested = true; break;
+            case 'N': callerInfo.nodeNumber = static_cast<uint8_t>(textToNumber(restOf(entry, 3))); break;
+            case 'H': takeHandleSwitch(restOf(entry, 3)); break;
+            case '?': showCommandHelp();
+            default: break;  // other letters are ignored
+            }
+        }
+        if (callerInfo.nodeNumber == 0) callerInfo.nodeNumber = 1;
+    }
+
+    if (startLines[2].empty() || startLines[2].at(startLines[2].length()) != '\\') startLines[2] += '\\';
+}
+
+void showCommandHelp() {
+    localMessage("\r\n");
+    localMessage("|08[|11c|03ommand |11l|03ine |11h|03elp|08]\r\n");
+    localMessage("\r\n");
+    localMessage(" |07usage: |11" + paramStr(0) + " |03[|08{|11-/|08}|03][|11command|03][|11paramaters|03]\r\n");
+    localMessage("\r\n");
+    localMessage(" |07note: both \"/\" and \"-\" will work as the command line prefix\r\n");
+    localMessage("\r\n");
+    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | 7);
+    writePlainLine(" Paramaters:");
+    writePlainLine("");
+    writePlainLine("   /L               : local mode (no modem i/o)");
+    writePlainLine("   /N<node #>       : load node <node #>");
+    writePlainLine("   /P<path>         : specify drop file path");
+    writePlainLine("   /?               : this help screen");
+    writePlainLine("   /H<handle>       : use an open handle as the caller's link");
+    writePlainLine("");
+    haltProgram(0);
 }

@@ -1,11 +1,60 @@
 #include "door/config_file.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "door/local_messages.h"
+#include "door/session.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "support/file_access.h"
+#include "support/strings.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+// A start-up failure: the message on the local console, the alarm, the end.
+[[noreturn]] void failStartup(const Text& message, int exitCode) {
+    localMessage(message);
+    errorTone();
+    haltProgram(exitCode);
+}
+
+}  // namespace
 
 void loadDoorConfig() {
-    notBuilt("loadDoorConfig");
+    const Text name(doorConfig.configFileName);
+    if (!fileExistsBySearch(name))
+        failStartup("|03u|11nable to find |07" + name + "|11!\r\n", 1);
+
+    TextFile file;
+    file.assign(name);
+    resetWithRetry(file);
+
+    // Exactly four lines are read; the check comes before each read, so a
+    // file whose last line end closes line three has three lines only.
+    for (int i = 1; i <= 4; ++i) {
+        bool atEnd = false;
+        ioCheck(file.eof(atEnd), file.name());
+        if (atEnd) {
+            localMessage("|03n|11ot enough lines in .cfg file!  read the docs!\r\n");
+            errorTone();
+            ioCheck(file.close(), file.name());
+            haltProgram(2);
+        }
+        Text line;
+        ioCheck(file.readLine(line, 60), file.name());
+        startLines[i] = line;
+    }
+    ioCheck(file.close(), file.name());
+
+    const int32_t kind = textToNumber(startLines[1]);
+    if (kind < 1 || kind > 3)
+        failStartup("|03i|11nvalid drop file type on line 1 of config file!\r\n", 2);
+
+    // The directory always ends in a backslash (an empty one is the root);
+    // a line already 60 characters long has no room and stays as it is.
+    if (startLines[2].empty() || startLines[2].at(startLines[2].length()) != '\\') startLines[2] += '\\';
+
+    doorConfig.dropFileKind = static_cast<uint8_t>(kind);
+    doorConfig.dropFilePath = startLines[2];
+    doorConfig.sysopName = startLines[3];
+    doorConfig.bbsName = startLines[4];
 }

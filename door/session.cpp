@@ -1,21 +1,56 @@
 #include "door/session.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/command_line.h"
+#include "door/config_file.h"
+#include "door/door_state.h"
+#include "door/drop_files.h"
+#include "door/local_login.h"
+#include "door/local_messages.h"
+#include "input/status_bar.h"
+#include "input/time_limit.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
+#include "serial/fossil_port.h"
+#include "support/multitasker.h"
+#include "support/strings.h"
 
 ShortString<60> startLines[5];
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
-
 void startDoor() {
-    notBuilt("startDoor");
+    sessionState.inactivityWarned = false;
+    detectMultitasker();
+    sessionState.startTime = platform().clockNow();
+    sessionState.lastActivity = platform().clockNow();
+    // The caller's allowance is not read yet, so this is the reading for a
+    // zero allowance; the time check compares its later readings with it.
+    sessionState.lastShownMinutes = minutesLeft();
+    loadDoorConfig();
+    parseCommandLine();
+    if (sessionState.localLoginRequested)
+        localLogin();
+    else
+        readDropFile(textToNumber(startLines[1]));
+    if (!sessionState.localMode) openFossil();
+    console.clrScr();
+    drawStatusBar();
 }
 
 void openFossil() {
-    notBuilt("openFossil");
+    if (sessionState.localMode) return;
+    if (!fossilOpen(callerInfo.comPort)) {
+        localMessage("|03e|11rror initializing fossil driver!\r\n");
+        errorTone();
+        haltProgram(5);
+    }
+    // The speed is a 16-bit value: a port speed above 65535 keeps its low bits.
+    fossilSetLine(callerInfo.comPort, static_cast<uint16_t>(callerInfo.portBaud), 8, 'N', 1);
+    fossilFlowControl(true);
+    fossilPurgeInput();
+    fossilPurgeOutput();
+    sessionState.fossilActive = true;
 }
 
 void doorExit() {
-    notBuilt("doorExit");
+    if (!sessionState.localMode && sessionState.fossilActive) fossilClose();
 }
