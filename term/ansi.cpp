@@ -1,59 +1,143 @@
+// ANSI control sequences for the caller, with the local console kept in the
+// same state. Colours, absolute positions and clearing go to the caller only
+// (sendModem) and change the console directly; relative moves and the cursor
+// save/restore go through writeRaw, so the local emulator applies the same
+// bytes. The console's text attribute is the one record of the colours.
 #include "term/ansi.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "platform/console.h"
+#include "term/output.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
 
-uint8_t currentForeground() {
-    notBuilt("currentForeground");
+constexpr char esc = 27;
+
+// ANSI colour digit for each PC colour 0..7 (foreground 3x, background 4x).
+constexpr char ansiDigitOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+void appendNumber(Text& t, unsigned n) {
+    char digits[5];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0 && k < 5);
+    while (k > 0) t.append(digits[--k]);
 }
 
-uint8_t currentBackground() {
-    notBuilt("currentBackground");
+Text csi() {
+    Text t;
+    t.append(esc);
+    t.append('[');
+    return t;
 }
+
+// ESC [ n <final>, the number always written out.
+Text sequence(unsigned n, char final) {
+    Text t = csi();
+    appendNumber(t, n);
+    t.append(final);
+    return t;
+}
+
+// Relative moves: nothing for 0, the short form for 1, the number otherwise.
+void moveRelative(uint8_t count, char final) {
+    if (count == 0) return;
+    if (count == 1) {
+        Text t = csi();
+        t.append(final);
+        writeRaw(t);
+        return;
+    }
+    writeRaw(sequence(count, final));
+}
+
+}  // namespace
+
+uint8_t currentForeground() { return console.textAttr & 0x0F; }
+
+uint8_t currentBackground() { return console.textAttr >> 4; }
 
 void setForeground(uint8_t colour) {
-    notBuilt("setForeground");
+    uint8_t current = currentForeground();
+    if (colour == current) return;
+    if (!sessionState.localMode) {
+        sendModem(csi());
+        // Bold on for the bright half, off (a full reset) when leaving it.
+        if (current >= 8 && colour <= 7) sendModem("0;");
+        else if (current <= 7 && colour >= 8) sendModem("1;");
+        const char digits[3] = {'3', ansiDigitOfPc[colour & 7], 0};
+        sendModem(digits);
+        sendModem("m");
+    }
+    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F));
 }
 
 void setBackground(uint8_t colour) {
-    notBuilt("setBackground");
+    if (colour == currentBackground()) return;
+    if (!sessionState.localMode) {
+        Text t = csi();
+        if (colour <= 7) {
+            t.append('4');
+            t.append(ansiDigitOfPc[colour]);
+        }
+        t.append('m');
+        sendModem(t);
+    }
+    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
 }
 
 void setColours(uint8_t foreground, uint8_t background) {
-    notBuilt("setColours");
+    setForeground(foreground);
+    setBackground(background);
 }
 
 void saveCursor() {
-    notBuilt("saveCursor");
+    Text t = csi();
+    t.append('s');
+    writeRaw(t);
 }
 
 void restoreCursor() {
-    notBuilt("restoreCursor");
+    Text t = csi();
+    t.append('u');
+    writeRaw(t);
 }
 
-void cursorLeft(uint8_t count) {
-    notBuilt("cursorLeft");
-}
+void cursorLeft(uint8_t count) { moveRelative(count, 'D'); }
 
-void cursorRight(uint8_t count) {
-    notBuilt("cursorRight");
-}
+void cursorRight(uint8_t count) { moveRelative(count, 'C'); }
 
 void moveToColumn(uint8_t column) {
-    notBuilt("moveToColumn");
+    int x = console.whereX();
+    if (x < column) writeRaw(sequence(static_cast<unsigned>(column - x), 'C'));
+    // Read again: the move above already went through the emulator.
+    x = console.whereX();
+    if (x > column) writeRaw(sequence(static_cast<unsigned>(x - column), 'D'));
 }
 
 void gotoXY(uint8_t x, uint8_t y) {
-    notBuilt("gotoXY");
+    console.gotoXY(x, y);  // a position outside the window leaves the cursor
+    if (sessionState.localMode) return;
+    Text t = csi();
+    appendNumber(t, y);
+    t.append(';');
+    appendNumber(t, x);
+    t.append('H');
+    sendModem(t);
 }
 
 void clearScreen() {
-    notBuilt("clearScreen");
+    if (!sessionState.localMode) sendModem(sequence(2, 'J'));
+    console.clrScr();
 }
 
 void clearToEol() {
-    notBuilt("clearToEol");
+    if (!sessionState.localMode) {
+        Text t = csi();
+        t.append('K');
+        sendModem(t);
+    }
+    console.clrEol();
 }

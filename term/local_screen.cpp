@@ -1,21 +1,180 @@
+// The local screen emulator: a small ANSI interpreter drawing on the console.
+//
+// All parser state lives in `localScreen`, so a sequence may arrive split at
+// any byte. Nothing here allocates; the parameter text is a fixed Text.
 #include "term/local_screen.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "platform/console.h"
 
 LocalScreenState localScreen;
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+constexpr uint8_t esc = 27;
+constexpr uint8_t tab = 9;
+constexpr uint8_t formFeed = 12;
+
+// The fixed bounds the moves clamp to before the window's own check.
+constexpr int lastRow = 25;
+constexpr int lastColumn = 80;
+
+enum ParseState : uint8_t { stateText = 0, stateEscape = 1, stateSequence = 2 };
+
+// PC colour number for each ANSI colour 0..7.
+constexpr uint8_t pcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// A parameter taken with 0 standing for 1.
+int takeCount(Text& params) {
+    int n = takeParam(params);
+    return n == 0 ? 1 : n;
+}
+
+void moveTo(int x, int y) { console.gotoXY(x, y); }
+
+// Hands one byte to the text writer. A character written at column 80 of row
+// 25 lands in the bottom-right cell without scrolling: the window's right edge
+// stands one column further out for that one write.
+void drawByte(uint8_t b) {
+    if (console.whereX() == lastColumn && console.whereY() == lastRow) {
+        int right = console.winRight;
+        console.winRight = right + 1;
+        console.writeChar(b);
+        console.winRight = right;
+        return;
+    }
+    console.writeChar(b);
+}
+
+void nextTabStop() {
+    int x = console.whereX();
+    moveTo((x / 8 + 1) * 8, console.whereY());
+}
+
+void applyRendition(int value) {
+    uint8_t& a = console.textAttr;
+    if (value == 0) {
+        a = 7;
+    } else if (value == 1) {
+        a |= 0x08;
+    } else if (value == 5) {
+        a |= 0x80;
+    } else if (value == 7) {
+        a &= static_cast<uint8_t>(~0x08);
+        uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
+        a = static_cast<uint8_t>((a & 0x88) | (fg << 4) | bg);
+    } else if (value >= 30 && value <= 37) {
+        a = static_cast<uint8_t>((a & 0xF8) | pcColourOfAnsi[value - 30]);
+    } else if (value >= 40 && value <= 47) {
+        a = static_cast<uint8_t>((a & 0x8F) | (pcColourOfAnsi[value - 40] << 4));
+    }
+}
+
+void setRendition(Text& params) {
+    if (params.empty()) params = "0";
+    while (!params.empty()) applyRendition(takeParam(params));
+}
+
+// Performs the action of a final byte; false when the byte is not one.
+bool finishSequence(uint8_t final, Text& params) {
+    int x = console.whereX(), y = console.whereY();
+    switch (final) {
+    case 'H':
+    case 'f': {
+        int row = takeCount(params);
+        int column = takeCount(params);
+        moveTo(column > lastColumn ? lastColumn : column, row > lastRow ? lastRow : row);
+        return true;
+    }
+    case 'A': {
+        int n = takeCount(params);
+        moveTo(x, y - n < 1 ? 1 : y - n);
+        return true;
+    }
+    case 'B': {
+        int n = takeCount(params);
+        moveTo(x, y + n > lastRow ? lastRow : y + n);
+        return true;
+    }
+    case 'C': {
+        int n = takeCount(params);
+        moveTo(x + n > lastColumn ? lastColumn : x + n, y);
+        return true;
+    }
+    case 'D': {
+        int n = takeCount(params);
+        moveTo(x - n < 1 ? 1 : x - n, y);
+        return true;
+    }
+    case 'J': console.clrScr(); return true;
+    case 'K': console.clrEol(); return true;
+    case 'm': setRendition(params); return true;
+    case 's':
+        localScreen.savedX = static_cast<uint8_t>(x);
+        localScreen.savedY = static_cast<uint8_t>(y);
+        return true;
+    case 'u':
+        // Before any save both are 0, outside the window: the cursor stays.
+        moveTo(localScreen.savedX, localScreen.savedY);
+        return true;
+    default: return false;
+    }
+}
+
+void putText(uint8_t b) {
+    switch (b) {
+    case esc: localScreen.parseState = stateEscape; return;
+    case tab: nextTabStop(); return;
+    case formFeed: console.clrScr(); return;
+    default: drawByte(b); return;
+    }
+}
+
+void putAfterEscape(uint8_t b) {
+    if (b == '[') {
+        localScreen.parseState = stateSequence;
+        localScreen.paramText.len = 0;
+        return;
+    }
+    localScreen.parseState = stateText;  // the byte and the ESC are dropped
+}
+
+void putInSequence(uint8_t b) {
+    if (isDigit(b) || b == ';') {
+        localScreen.paramText.append(static_cast<char>(b));
+        return;
+    }
+    // A final byte acts; any other byte abandons the sequence. Either way the
+    // byte itself is not drawn.
+    finishSequence(b, localScreen.paramText);
+    localScreen.parseState = stateText;
+    localScreen.paramText.len = 0;
+}
+
+}  // namespace
 
 void localPut(uint8_t byte) {
-    notBuilt("localPut");
+    switch (localScreen.parseState) {
+    case stateEscape: putAfterEscape(byte); return;
+    case stateSequence: putInSequence(byte); return;
+    default: putText(byte); return;
+    }
 }
 
+// The next numeric parameter, removed with its separator. Values beyond the
+// 16-bit range stay at 32767, so the clamps of the moves still hold them.
 int16_t takeParam(Text& params) {
-    notBuilt("takeParam");
+    int value = 0;
+    int p = 0;  // characters consumed: the digits, then the separator
+    while (p < params.len && isDigit(params.data[p])) {
+        value = value * 10 + (params.data[p] - '0');
+        if (value > 32767) value = 32767;
+        ++p;
+    }
+    int drop = p < params.len ? p + 1 : params.len;
+    params.assign(params.chars() + drop, params.len - drop);
+    return static_cast<int16_t>(value);
 }
 
-void resetLocalScreen() {
-    notBuilt("resetLocalScreen");
-}
+void resetLocalScreen() { localScreen = LocalScreenState{}; }

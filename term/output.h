@@ -12,3 +12,8 @@ void writeCodes(const Text& text);
 void writeLineCodes(const Text& text);
 void newLine();
 void beep();
+
+// When the two characters after a bar form a pipe colour code ("00".."15"
+// foreground, "16".."23" or "B0".."B7" background), performs the colour
+// change and returns true; otherwise changes nothing and returns false.
+bool applyPipeCode(uint8_t first, uint8_t second);
