@@ -1,19 +1,105 @@
 #include "input/sysop_keys.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "door/local_messages.h"
+#include "input/key_input.h"
+#include "input/status_bar.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
+#include "serial/fossil_port.h"
+#include "support/multitasker.h"
+#include "term/ansi.h"
+#include "term/output.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+constexpr uint8_t scanAltC = 46;
+constexpr uint8_t scanAltH = 35;
+constexpr uint8_t scanAltK = 37;
+constexpr uint8_t scanAltZ = 44;
+
+constexpr uint8_t keyBackspace = 8;
+constexpr uint8_t keyReturn = 13;
+
+// Drops the line: DTR low first; a modem that keeps the carrier gets the
+// escape and hang-up commands. Never returns.
+[[noreturn]] void hangUp() {
+    if (sessionState.localMode) haltProgram(0);
+    fossilSetDtr(false);
+    platform().delayMs(2000);
+    if (fossilStatus()) {
+        sendModem("+++");
+        platform().delayMs(1000);
+        sendModem("ATH0\r");
+        platform().delayMs(1000);
+    }
+    fossilSetDtr(false);
+    haltProgram(0);
+}
+
+void toggleKeyHelp() {
+    if (sessionState.keyHelpShown) {
+        drawStatusBar();
+        sessionState.keyHelpShown = false;
+    } else {
+        drawKeyHelp();
+    }
+}
+
+// One chat keystroke, echoed to both screens in the colours of its end.
+void echoChatKey(uint8_t c) {
+    if (sessionState.keyFromLocal)
+        setColours(doorConfig.chatSysopFg, doorConfig.chatSysopBg);
+    else
+        setColours(doorConfig.chatUserFg, doorConfig.chatUserBg);
+    writeRawByte(c);
+    if (c == keyReturn) writeRawByte(10);
+    if (c == keyBackspace) {
+        writeRawByte(' ');
+        writeRawByte(keyBackspace);
+    }
+}
+
+}  // namespace
 
 void sysopKey(uint8_t scanCode) {
-    notBuilt("sysopKey");
+    sessionState.hotKeyTaken = false;
+    switch (scanCode) {
+    case scanAltC:
+        sessionState.hotKeyTaken = true;
+        if (sessionState.inChat)
+            sessionState.chatEnd = true;  // the running chat ends after this key
+        else
+            chatMode();
+        break;
+    case scanAltH:
+        hangUp();
+    case scanAltZ:
+        toggleKeyHelp();
+        sessionState.hotKeyTaken = true;
+        break;
+    case scanAltK:
+        writeLineCodes(doorConfig.kickMessage);
+        haltProgram(69);
+    default:
+        break;
+    }
 }
 
 void chatMode() {
-    notBuilt("chatMode");
+    sessionState.chatEnd = false;
+    sessionState.inChat = true;
+    newLine();
+    writeLineCodes("|B0|08[|03c|11hat |03m|11ode |03i|11nitiated|08]");
+    newLine();
+    while (!sessionState.chatEnd) echoChatKey(readKey());
+    writeLineCodes("|08[|03c|11hat |03m|11ode |03t|11erminated|08]");
+    newLine();
+    sessionState.inChat = false;
 }
 
 [[noreturn]] void carrierDropped() {
-    notBuilt("carrierDropped");
+    localMessage("|03c|11arrier |03d|11ropped, |03r|11eturning |03t|11o |03b|11bs |08...\r\n");
+    giveTimeSlice();
+    haltProgram(10);
 }

@@ -1,19 +1,69 @@
 #include "input/time_limit.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "input/status_bar.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
+#include "term/output.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
-
-ElapsedTime elapsedTime(int32_t laterHours, int32_t laterMinutes, int32_t laterSeconds, int32_t earlierHours, int32_t earlierMinutes, int32_t earlierSeconds) {
-    notBuilt("elapsedTime");
+ElapsedTime elapsedTime(int32_t laterHours, int32_t laterMinutes, int32_t laterSeconds, int32_t earlierHours,
+                        int32_t earlierMinutes, int32_t earlierSeconds) {
+    // Only the hours decide whether the later time lies on the next day.
+    if (laterHours < earlierHours) laterHours += 24;
+    int32_t d = (laterHours * 3600 + laterMinutes * 60 + laterSeconds) -
+                (earlierHours * 3600 + earlierMinutes * 60 + earlierSeconds);
+    ElapsedTime e{};
+    // Division truncates toward zero, so a negative difference (the clock set
+    // back within the hour) gives no hours and no minutes.
+    e.hours = static_cast<uint16_t>(d >= 3600 ? d / 3600 : 0);
+    d -= (d / 3600) * 3600;
+    e.minutes = static_cast<uint16_t>(d >= 60 ? d / 60 : 0);
+    d -= (d / 60) * 60;
+    e.seconds = static_cast<uint16_t>(d);
+    return e;
 }
 
+namespace {
+
+// Whole minutes from `since` to the clock reading `now`.
+int32_t minutesSince(const ClockTime& since, const ClockTime& now) {
+    ElapsedTime e = elapsedTime(now.hour, now.minute, now.second, since.hour, since.minute, since.second);
+    return static_cast<int32_t>(e.hours) * 60 + e.minutes;
+}
+
+}  // namespace
+
 int16_t minutesLeft() {
-    notBuilt("minutesLeft");
+    ClockTime now = platform().clockNow();
+    return static_cast<int16_t>(callerInfo.timeLeftMinutes - minutesSince(sessionState.startTime, now));
 }
 
 void checkTime() {
-    notBuilt("checkTime");
+    int16_t left = minutesLeft();
+    if (left <= 0) {
+        writeLineCodes(doorConfig.timeUpMessage);
+        beep();
+        haltProgram(0);
+    }
+
+    ClockTime now = platform().clockNow();
+    int32_t idle = minutesSince(sessionState.lastActivity, now);
+    const int32_t limit = doorConfig.inactivityMinutes;
+    if (idle > 2 && idle < limit && !sessionState.inactivityWarned) {
+        newLine();
+        writeLineCodes(doorConfig.inactivityWarning);
+        sessionState.inactivityWarned = true;  // once per run
+    }
+    if (idle >= limit) {
+        writeLineCodes(doorConfig.inactivityMessage);
+        beep();
+        haltProgram(0);
+    }
+
+    if (left != sessionState.lastShownMinutes) {
+        // The key help line holds row 25; the count is still followed so the
+        // next full redraw shows the current value.
+        if (!sessionState.keyHelpShown) refreshStatusBar(left);
+        sessionState.lastShownMinutes = left;
+    }
 }
