@@ -2,19 +2,31 @@
 // door session, the main screen with its menu, and Quit with the write-back.
 #include "app/driver.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "app/message_entry.h"
+#include "app/message_store.h"
 #include "door/door_state.h"
+#include "door/session.h"
+#include "input/status_bar.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
 #include "support/file_access.h"
 #include "support/strings.h"
-#include "app/message_store.h"
+#include "term/ansi.h"
+#include "term/ansi_file.h"
+#include "term/output.h"
+#include "widgets/menu.h"
 
 namespace {
 
 constexpr const char* configName = "orvo.cfg";
+constexpr int menuEnter = 1;
+constexpr int menuQuit = 2;
+
+// The store stays open from start-up to the write-back at Quit.
+RecordFile storeFile;
+MenuSpec mainMenu;
 
 // A first command-line word "INIT", in any letter case, asks for setup mode.
 bool setupRequested() { return upperCase(paramStr(1)) == "INIT"; }
@@ -26,12 +38,89 @@ void warnWhenNotSetUp() {
         console.write("The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n");
 }
 
+// Opens the store in the program-wide open mode (read/write, deny none, as
+// the door start left it), so other nodes may hold it at the same time, and
+// reads its one record.
+void openStore() {
+    // Only an earlier run in the same process (a test) can have left it open.
+    if (storeFile.isOpen()) storeFile.close();
+    storeFile.assign(messageStoreName, sizeof(MessageRecord));
+    ioCheck(storeFile.reset(), storeFile.name());
+    ioCheck(storeFile.readRecord(&messageRecord), storeFile.name());
+}
+
+// Writes this session's record over record 0 and closes the store.
+void writeBackStore() {
+    ioCheck(storeFile.seek(0), storeFile.name());
+    ioCheck(storeFile.writeRecord(&messageRecord), storeFile.name());
+    ioCheck(storeFile.close(), storeFile.name());
+}
+
+void fillMainMenu() {
+    mainMenu.count = 2;
+    mainMenu.items[1].text = "Enter a new message";
+    mainMenu.items[1].hotkey = 'E';
+    mainMenu.items[2].text = "Quit";
+    mainMenu.items[2].hotkey = 'Q';
+    mainMenu.bracketColour = 1;
+    mainMenu.textColour = 15;
+    mainMenu.barColour = 4;
+}
+
+// The art, the stored message with its author, and the menu's place.
+void drawMainScreen() {
+    clearScreen();
+    showAnsiFile("orvo.ans");
+    setForeground(15);
+    for (int i = 0; i < 5; ++i) {
+        gotoXY(6, static_cast<uint8_t>(3 + i));
+        writeCodes(messageRecord.messageLines[i]);
+    }
+    setForeground(1);
+    gotoXY(6, 9);
+    writeCodes("Posted by: ");
+    setForeground(15);
+    writeCodes(messageRecord.author);
+    gotoXY(28, 15);
+}
+
+int runMainScreen() {
+    drawMainScreen();
+    doorConfig.statusMessage = "Answer the question!";
+    showStatusText();
+    int result = menuSelect(mainMenu);
+    setBackground(0);
+    return result;
+}
+
+[[noreturn]] void farewell() {
+    clearScreen();
+    setForeground(9);
+    doorConfig.statusMessage = "Bye bye!";
+    showStatusText();
+    writeCodes("Returning to the board..");
+    haltProgram(0);
+}
+
 }  // namespace
 
 [[noreturn]] void runProgram() {
     initDoorSettings();
     if (setupRequested()) runSetup();
     warnWhenNotSetUp();
-    std::fprintf(stderr, "orvo: the door session is not built yet\n");
-    std::abort();
+
+    doorConfig.configFileName = configName;
+    doorConfig.doorName = "Orvo's PLOV";
+    startDoor();
+    openStore();
+    fillMainMenu();
+
+    for (;;) {
+        int result = runMainScreen();
+        if (result == menuQuit) break;
+        if (result == menuEnter) enterMessage();
+    }
+
+    writeBackStore();
+    farewell();
 }

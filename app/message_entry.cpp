@@ -1,15 +1,109 @@
+// Message entry on the main screen, and the bulletin file the board shows.
 #include "app/message_entry.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "app/message_store.h"
+#include "door/door_state.h"
+#include "input/key_input.h"
+#include "input/status_bar.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "support/strings.h"
+#include "term/ansi.h"
+#include "term/output.h"
+#include "widgets/line_editor.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+constexpr int lineCount = 5;
+constexpr uint8_t lineLength = 70;
+constexpr uint8_t fieldColumn = 6;
+constexpr uint8_t firstLineRow = 3;
+constexpr uint8_t promptColumn = 28;
+constexpr uint8_t promptRow = 15;
+constexpr int bulletinWidth = 79;
+
+void writeAt(uint8_t column, uint8_t row, const Text& text) {
+    gotoXY(column, row);
+    writeCodes(text);
+}
+
+// The two menu lines become the entry's hint.
+void showEntryHint() {
+    setForeground(15);
+    writeAt(promptColumn, promptRow, "     5 lines max.      ");
+    writeAt(promptColumn, promptRow + 1, "    Blank to quit      ");
+}
+
+// Blanks the old message and the "Posted by" line.
+void blankOldMessage() {
+    for (uint8_t row = firstLineRow; row < firstLineRow + lineCount; ++row)
+        writeAt(fieldColumn, row, repeatChar(' ', lineLength));
+    writeAt(fieldColumn, 8, repeatChar(' ', 59));
+    writeAt(fieldColumn, 9, repeatChar(' ', 59));
+}
+
+// Up to five lines; a blank one ends the entry early. Every line but the
+// last one taken is redrawn on black with its colour codes applied.
+void readLines(Text (&lines)[lineCount]) {
+    for (int i = 0; i < lineCount; ++i) {
+        uint8_t row = static_cast<uint8_t>(firstLineRow + i);
+        gotoXY(fieldColumn, row);
+        setForeground(15);
+        setBackground(1);
+        lines[i] = editLine(Text(), lineLength);
+        if (lines[i].empty() || i == lineCount - 1) return;
+        gotoXY(fieldColumn, row);
+        setBackground(0);
+        writeCodes(padRight(lines[i], lineLength));
+    }
+}
+
+bool confirmed() {
+    setBackground(0);
+    setForeground(15);
+    writeAt(promptColumn, promptRow, "   Are you sure? [N]   ");
+    writeAt(promptColumn, promptRow + 1, repeatChar(' ', 23));
+    uint8_t key = readKey();
+    return key == 'y' || key == 'Y';
+}
+
+void writeChecked(TextFile& file, const Text& line) { ioCheck(file.writeLine(line), file.name()); }
+
+void writeNonEmpty(TextFile& file, const Text (&lines)[lineCount]) {
+    for (const Text& line : lines)
+        if (!line.empty()) writeChecked(file, line);
+}
+
+}  // namespace
 
 void enterMessage() {
-    notBuilt("enterMessage");
+    doorConfig.statusMessage = "Entering a new message";
+    showStatusText();
+    showEntryHint();
+    blankOldMessage();
+
+    Text lines[lineCount];
+    readLines(lines);
+    if (!confirmed()) return;
+
+    for (int i = 0; i < lineCount; ++i) messageRecord.messageLines[i] = lines[i];
+    messageRecord.author = callerInfo.handle;
+    writeBulletin();
 }
 
 void writeBulletin() {
-    notBuilt("writeBulletin");
+    const MessageRecord& r = messageRecord;
+    TextFile file;
+    file.assign(r.bulletinPath);
+    ioCheck(file.rewrite(), file.name());
+
+    writeNonEmpty(file, r.topLines);
+    writeChecked(file, Text());
+    writeChecked(file, "\x1b[0;1m" + centerText(r.messageLines[0], bulletinWidth));
+    for (int i = 1; i < lineCount; ++i) writeChecked(file, centerText(r.messageLines[i], bulletinWidth));
+    writeChecked(file, Text());
+    writeChecked(file, repeatChar(' ', 15) + "\x1b[0;34mPosted by: \x1b[0;1m" + r.author);
+    writeNonEmpty(file, r.bottomLines);
+
+    ioCheck(file.close(), file.name());
 }

@@ -1,11 +1,160 @@
+// The single-line editor. It draws and edits a field that starts where the
+// cursor stands, and sends only relative cursor moves and cursor save/restore
+// pairs, so both screens follow the field wherever it was placed. Typed bytes
+// go out through writeRaw: colour codes are echoed as typed.
 #include "widgets/line_editor.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "door/door_state.h"
+#include "input/key_input.h"
+#include "term/ansi.h"
+#include "term/output.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+constexpr uint8_t keyBackspace = 8;
+constexpr uint8_t keyEnter = 13;
+constexpr uint8_t keyCtrlY = 25;
+constexpr uint8_t keyEscape = 27;
+
+bool printable(uint8_t key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 254); }
+
+// The editing state of one call. pos is 1 to length + 1; the screen cursor
+// stands on the field column that pos names.
+struct Field {
+    Text text;
+    int pos = 1;
+    int maxLength = 0;
+
+    int length() const { return text.length(); }
+
+    // The text from position p to its end.
+    Text tail(int p) const {
+        Text t;
+        if (p <= length()) t.assign(text.chars() + p - 1, static_cast<std::size_t>(length() - p + 1));
+        return t;
+    }
+
+    void removeAt(int p) {
+        Text rest = tail(p + 1);
+        text.truncate(p - 1);
+        text.append(rest);
+    }
+
+    void insertAt(int p, uint8_t c) {
+        Text rest = tail(p);
+        text.truncate(p - 1);
+        text.append(static_cast<char>(c));
+        text.append(rest);
+    }
+};
+
+void writeSpaces(int n) {
+    for (int i = 0; i < n; ++i) writeRawByte(' ');
+}
+
+void moveLeft(Field& f) {
+    if (f.pos <= 1) return;
+    --f.pos;
+    cursorLeft(1);
+}
+
+void moveRight(Field& f) {
+    if (f.pos > f.length()) return;
+    ++f.pos;
+    cursorRight(1);
+}
+
+void moveHome(Field& f) {
+    cursorLeft(static_cast<uint8_t>(f.pos - 1));
+    f.pos = 1;
+}
+
+void moveEnd(Field& f) {
+    cursorRight(static_cast<uint8_t>(f.length() - f.pos + 1));
+    f.pos = f.length() + 1;
+}
+
+// Removes the character under the cursor and redraws the rest of the line.
+// The blank that covers the old last character is written only where it
+// falls inside the field: with a full text and the cursor behind it there is
+// nothing to remove and the column after the field is not the editor's.
+void deleteUnder(Field& f) {
+    if (f.pos <= f.length()) f.removeAt(f.pos);
+    saveCursor();
+    writeRaw(f.tail(f.pos));
+    if (f.length() < f.maxLength) writeRawByte(' ');
+    restoreCursor();
+}
+
+void backspace(Field& f) {
+    if (f.pos <= 1) return;
+    f.removeAt(f.pos - 1);
+    --f.pos;
+    writeRawByte(keyBackspace);
+    writeRawByte(' ');
+    writeRawByte(keyBackspace);
+    saveCursor();
+    if (f.pos != f.maxLength) {
+        writeRaw(f.tail(f.pos));
+        writeRawByte(' ');
+    }
+    restoreCursor();
+}
+
+// Typing always inserts; a character for a full field is dropped.
+void insertChar(Field& f, uint8_t c) {
+    if (f.length() >= f.maxLength) return;
+    f.insertAt(f.pos, c);
+    ++f.pos;
+    writeRawByte(c);
+    if (f.pos != f.length() + 1) {
+        saveCursor();
+        writeRaw(f.tail(f.pos));
+        restoreCursor();
+    }
+}
+
+void clearField(Field& f) {
+    cursorLeft(static_cast<uint8_t>(f.pos - 1));
+    f.text = Text();
+    f.pos = 1;
+    saveCursor();
+    writeSpaces(f.maxLength);
+    restoreCursor();
+}
+
+// One key. The navigation flags come first, in this order, then the key code.
+void handleKey(Field& f, uint8_t key) {
+    if (navKeys.navLeft) return moveLeft(f);
+    if (navKeys.navRight) return moveRight(f);
+    if (navKeys.navDelete) return deleteUnder(f);
+    if (navKeys.navHome) return moveHome(f);
+    if (navKeys.navEnd) return moveEnd(f);
+    if (key == keyBackspace) return backspace(f);
+    if (key == keyCtrlY) return clearField(f);
+    if (printable(key)) return insertChar(f, key);
+}
+
+}  // namespace
 
 Text editLine(const Text& initial, uint8_t maxLength) {
-    notBuilt("editLine");
+    Field f;
+    f.maxLength = maxLength;
+    f.text = initial;
+    f.text.truncate(maxLength);
+
+    saveCursor();
+    writeSpaces(maxLength);
+    restoreCursor();
+    writeRaw(f.text);
+    f.pos = f.length() + 1;
+
+    uint8_t key;
+    for (;;) {
+        key = readKey();
+        if (key == keyEnter || key == keyEscape) break;
+        handleKey(f, key);
+    }
+    newLine();
+    return key == keyEscape ? initial : f.text;
 }
