@@ -1,0 +1,103 @@
+#include "door/command_line.h"
+
+#include "door/session.h"
+#include "tests/door/door_fixture.h"
+
+namespace {
+
+using CommandLineSwitches = DoorTest;
+
+TEST_F(CommandLineSwitches, Table) {
+    const std::string forty(40, 'x');
+    const std::string sixty(60, 'D');
+    struct Case {
+        std::vector<std::string> params;
+        const char* configDir;  // line 2 as the configuration file left it
+        int node;
+        bool localLogin;
+        std::string dir;
+    } cases[] = {
+        {{}, "C:\\BBS", 1, false, "C:\\BBS\\"},
+        {{}, "C:\\BBS\\", 1, false, "C:\\BBS\\"},
+        {{}, "", 1, false, "\\"},
+        {{}, sixty.c_str(), 1, false, sixty},  // no room for the backslash
+        {{"-l"}, "D\\", 1, true, "D\\"},
+        {{"/L"}, "D\\", 1, true, "D\\"},
+        {{"/n3"}, "D\\", 3, false, "D\\"},
+        {{"-N3"}, "D\\", 3, false, "D\\"},
+        {{"/N0"}, "D\\", 1, false, "D\\"},
+        {{"/N"}, "D\\", 1, false, "D\\"},
+        {{"/Nabc"}, "D\\", 1, false, "D\\"},
+        {{"/N300"}, "D\\", 44, false, "D\\"},  // low 8 bits
+        {{"/N256"}, "D\\", 1, false, "D\\"},   // low 8 bits are 0: node 1
+        {{"/N5", "/N7"}, "D\\", 7, false, "D\\"},
+        {{"/Pc:\\bbs\\node1"}, "D\\", 1, false, "C:\\BBS\\NODE1\\"},
+        {{"-P/home/bbs/node2/"}, "D\\", 1, false, "/HOME/BBS/NODE2/\\"},
+        {{"/P" + forty}, "D\\", 1, false, std::string(32, 'X') + "\\"},
+        {{"/P"}, "D\\", 1, false, "\\"},
+        {{"/Pa", "/Pb"}, "D\\", 1, false, "B\\"},
+        {{"/L", "INIT"}, "D\\", 1, true, "D\\"},
+        {{"INIT", "x", "-", "/", "/Q", "/Lrest", "L"}, "D\\", 1, true, "D\\"},
+        {{"/H", "/Habc", "-H-1"}, "D\\", 1, false, "D\\"},  // no descriptor named: ignored
+        // The table holds 15 parameters; a 16th is not looked at.
+        {{"a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "/N4", "/N9"}, "D\\", 4, false,
+         "D\\"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const auto& p : c.params) trace += p + " ";
+        SCOPED_TRACE(trace);
+        CommandLine line(c.params);
+        startLines[2] = c.configDir;
+        doorConfig.dropFilePath = "CONFIG\\";
+        sessionState.localMode = true;
+        callerInfo.nodeNumber = 0;
+        EXPECT_EQ(exitCodeOf(parseCommandLine), -1);
+        EXPECT_EQ(callerInfo.nodeNumber, c.node);
+        EXPECT_EQ(sessionState.localLoginRequested, c.localLogin);
+        EXPECT_FALSE(sessionState.localMode);
+        EXPECT_EQ(std::string(startLines[2].view()), c.dir);
+        EXPECT_EQ(doorConfig.dropFilePath, "CONFIG\\");  // the configuration's copy is not touched
+    }
+}
+
+TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {
+    CommandLine line({"/L", "/N5", "/?", "/N9"});
+    startLines[2] = "D";
+    EXPECT_EQ(exitCodeOf(parseCommandLine), 0);
+    // Switches before the help have been applied; those after it have not.
+    EXPECT_TRUE(sessionState.localLoginRequested);
+    EXPECT_EQ(callerInfo.nodeNumber, 5);
+    EXPECT_EQ(fake.sent, "");
+
+    const std::string path(paramStr(0).view());
+    ASSERT_LT(path.size(), 44u) << "the usage line would wrap";
+    const std::vector<std::string> expected = {
+        "",
+        "[command line help]",
+        "",
+        " usage: " + path + " [{-/}][command][paramaters]",
+        "",
+        " note: both \"/\" and \"-\" will work as the command line prefix",
+        "",
+        " Paramaters:",
+        "",
+        "   /L               : local mode (no modem i/o)",
+        "   /N<node #>       : load node <node #>",
+        "   /P<path>         : specify drop file path",
+        "   /?               : this help screen",
+        "   /H<handle>       : use an open handle as the caller's link",
+        "",
+    };
+    for (int r = 1; r <= static_cast<int>(expected.size()); ++r) EXPECT_EQ(consoleRow(r), expected[r - 1]) << "row " << r;
+    EXPECT_EQ(console.whereY(), 16);
+    // Colours: the brackets dark grey, the title's capitals light cyan, the
+    // plain lines light grey.
+    EXPECT_EQ(consoleAttr(1, 2), 8);
+    EXPECT_EQ(consoleAttr(2, 2), 11);
+    EXPECT_EQ(consoleAttr(3, 2), 3);
+    EXPECT_EQ(consoleAttr(9, 4), 11);  // the program's path
+    EXPECT_EQ(consoleAttr(4, 10), 7);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Shared set-up for the door start-up tests: a fresh program on the fake
+// platform, a command line the test chooses, and the console rows as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door_state.h"
+#include "platform/command_args.h"
+#include "platform/console.h"
+#include "platform/fake_platform.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+// The process command line for one test; the empty one again when it ends.
+class CommandLine {
+public:
+    explicit CommandLine(std::vector<std::string> params) : words_(std::move(params)) {
+        words_.insert(words_.begin(), "orvo");
+        for (auto& w : words_) argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+        setCommandLine(static_cast<int>(words_.size()), argv_.data());
+    }
+    ~CommandLine() { setCommandLine(0, nullptr); }
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
+
+// A fresh program: console, records and exit handler reset, defaults given,
+// as the application leaves them before start-up.
+class DoorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProgramState();
+        initDoorSettings();
+        doorConfig.configFileName = "orvo.cfg";
+        doorConfig.doorName = "Orvo's PLOV";
+    }
+
+    // The tones of the start-up alarm, as (hz, ms) pairs.
+    std::vector<std::pair<unsigned, unsigned>> tones() const {
+        std::vector<std::pair<unsigned, unsigned>> out;
+        for (const auto& t : fake.tones) out.emplace_back(t.hz, t.ms);
+        return out;
+    }
+
+    static std::vector<std::pair<unsigned, unsigned>> alarm() {
+        return {{1100, 100}, {900, 100}, {800, 50}, {900, 100}, {1100, 100}};
+    }
+
+    // The whole screen as text, rows joined by newlines (for failure output
+    // and for finding a message wherever it landed).
+    static std::string screen() {
+        std::string s;
+        for (int r = 1; r <= screenRows; ++r) s += consoleRow(r) + "\n";
+        return s;
+    }
+
+    FakePlatform fake;
+};
