@@ -1,19 +1,71 @@
 #include "support/file_access.h"
 
-#include <cstdlib>
-#include <cstdio>
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
 
-// Not built yet: each operation stops the program loudly.
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
+
+// The share-aware driver keeps the name in 64 characters and a terminating
+// zero, the DOS path limit: a longer name cannot be opened through it.
+constexpr int driverNameCapacity = 64;
+
+constexpr uint8_t readDenyNone = accessRead | shareDenyNone;        // 64
+constexpr uint8_t readWriteCompat = accessReadWrite | shareCompat;  // 2
+constexpr uint8_t readWriteDenyNone = accessReadWrite | shareDenyNone;  // 66
+
+constexpr int retryLimit = 5000;
+
+// The driver's open for reading: the open mode is read-only deny-none while
+// it opens, and read/write compatibility again afterwards, whatever the
+// outcome. The name goes to DOS as it stands: an empty name is no file (not the
+// console, as for an ordinary text binding), and a name longer than the
+// driver holds is not found.
+int driverOpenForReading(TextFile& file, const Text& name) {
+    fileMode = readDenyNone;
+    int result = rtFileNotFound;
+    if (!name.empty() && name.len <= driverNameCapacity) {
+        file.assign(name);
+        result = file.reset(readDenyNone);
+    }
+    fileMode = readWriteCompat;
+    return result;
+}
+
+// The driver's close: the handle goes, the open mode is reset once more.
+int driverClose(TextFile& file) {
+    int result = file.close();
+    fileMode = readWriteCompat;
+    return result;
+}
+
+}  // namespace
 
 bool fileExists(const Text& name) {
-    notBuilt("fileExists");
+    TextFile file;
+    if (driverOpenForReading(file, name) != 0) return false;
+    ioCheck(driverClose(file), file.name());
+    return true;
 }
 
 bool fileExistsBySearch(const Text& name) {
-    notBuilt("fileExistsBySearch");
+    uint8_t attributes = 0;
+    if (getFileAttributes(name, attributes) != 0) return false;
+    return (attributes & (attrDirectory | attrVolumeLabel)) == 0;
 }
 
 void resetWithRetry(TextFile& file) {
-    notBuilt("resetWithRetry");
+    fileMode = readWriteDenyNone;
+    for (int failures = 0;;) {
+        if (file.reset() == 0) {
+            platform().delayMs(1);
+            return;
+        }
+        if (++failures == retryLimit) {
+            console.write("Error accessing file!");
+            console.write("\r\n");
+            haltProgram(0);
+        }
+        platform().delayMs(1);
+    }
 }
