@@ -1,0 +1,108 @@
+#include "door/config_file.h"
+
+#include "door/session.h"
+#include "tests/door/door_fixture.h"
+
+namespace {
+
+class ConfigFile : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        dir.enter();
+        for (auto& line : startLines) line = "";
+    }
+    TempDir dir;
+};
+
+TEST_F(ConfigFile, FailuresShowTheirMessageSoundTheAlarmAndEnd) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: no file at all
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"missing", nullptr, 1, "unable to find orvo.cfg!"},
+        {"empty", "", 2, "not enough lines in .cfg file!  read the docs!"},
+        {"three lines", "3\r\nC:\\BBS\r\nSYSOP\r\n", 2, "not enough lines in .cfg file!  read the docs!"},
+        {"three lines, LF", "3\nC:\\BBS\nSYSOP\n", 2, "not enough lines in .cfg file!  read the docs!"},
+        {"Ctrl-Z before line four", "3\r\nC:\\BBS\r\nSYSOP\r\n\x1a" "BOARD\r\n", 2,
+         "not enough lines in .cfg file!  read the docs!"},
+        {"kind 0", "0\r\nC:\\BBS\r\nS\r\nB\r\n", 2, "invalid drop file type on line 1 of config file!"},
+        {"kind 4", "4\r\nC:\\BBS\r\nS\r\nB\r\n", 2, "invalid drop file type on line 1 of config file!"},
+        {"kind empty", "\r\nC:\\BBS\r\nS\r\nB\r\n", 2, "invalid drop file type on line 1 of config file!"},
+        {"kind a word", "DOOR.SYS\r\nC:\\BBS\r\nS\r\nB\r\n", 2, "invalid drop file type on line 1 of config file!"},
+        {"kind then blank", "2 \r\nC:\\BBS\r\nS\r\nB\r\n", 2, "invalid drop file type on line 1 of config file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        initDoorSettings();
+        doorConfig.configFileName = "orvo.cfg";
+        fake.tones.clear();
+        std::remove(dir.file("orvo.cfg").c_str());
+        if (c.file) dir.write("orvo.cfg", c.file);
+
+        EXPECT_EQ(exitCodeOf(loadDoorConfig), c.exitCode);
+        EXPECT_EQ(consoleRow(1), c.message);
+        EXPECT_EQ(consoleAttr(1, 1), 3);   // first letter cyan
+        EXPECT_EQ(consoleAttr(2, 1), 11);  // then light cyan
+        EXPECT_EQ(console.whereY(), 2);
+        EXPECT_EQ(tones(), alarm());
+        EXPECT_EQ(doorConfig.dropFileKind, 0);
+        EXPECT_EQ(doorConfig.sysopName, "SysOp");
+        EXPECT_EQ(fake.sent, "");
+    }
+}
+
+TEST_F(ConfigFile, MissingFileNamesItAsConfigured) {
+    doorConfig.configFileName = "Door.Cfg";
+    EXPECT_EQ(exitCodeOf(loadDoorConfig), 1);
+    EXPECT_EQ(consoleRow(1), "unable to find Door.Cfg!");
+    EXPECT_EQ(consoleAttr(16, 1), 7);  // the name light grey
+    EXPECT_EQ(consoleAttr(24, 1), 11);
+}
+
+TEST_F(ConfigFile, GoodFiles) {
+    const std::string long45(45, 'n');
+    const std::string long70(70, 'p');
+    struct Case {
+        const char* name;
+        std::string file;
+        int kind;
+        std::string dir, sysop, board;
+        std::string line3;  // startLines[3] as read
+    } cases[] = {
+        {"fifth line never read", "1\r\nC:\\BBS\r\nSYSOP NAME\r\nMY BOARD\r\nfifth\r\n", 1, "C:\\BBS\\", "SYSOP NAME",
+         "MY BOARD", "SYSOP NAME"},
+        {"empty directory", "2\r\n\r\nS\r\nB\r\n", 2, "\\", "S", "B", "S"},
+        {"backslash kept", " 3\r\nC:\\BBS\\NODE1\\\r\nS\r\nB\r\n", 3, "C:\\BBS\\NODE1\\", "S", "B", "S"},
+        {"LF ends, no last line end", "3\nnode1/\nS\nB", 3, "node1/\\", "S", "B", "S"},
+        {"empty fourth line", "3\r\nD\r\nS\r\n\r\n", 3, "D\\", "S", "", "S"},
+        {"long names", "1\r\nD\r\n" + long45 + "\r\n" + long45 + "\r\n", 1, "D\\", long45.substr(0, 30),
+         long45.substr(0, 40), long45},
+        {"lines cut to 60", "1\r\n" + long70 + "\r\n" + long70 + "\r\nB\r\n", 1, long70.substr(0, 60),
+         long70.substr(0, 30), "B", long70.substr(0, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("orvo.cfg", c.file);
+        doorConfig.sysopName = "SysOp";
+        EXPECT_EQ(exitCodeOf(loadDoorConfig), -1) << screen();
+        EXPECT_EQ(doorConfig.dropFileKind, c.kind);
+        EXPECT_EQ(std::string(startLines[2].view()), c.dir);
+        EXPECT_EQ(std::string(doorConfig.dropFilePath.view()), c.dir);
+        EXPECT_EQ(std::string(doorConfig.sysopName.view()), c.sysop);
+        EXPECT_EQ(std::string(doorConfig.bbsName.view()), c.board);
+        EXPECT_EQ(std::string(startLines[3].view()), c.line3);
+        EXPECT_TRUE(fake.tones.empty());
+    }
+}
+
+TEST_F(ConfigFile, FoundWhateverTheLetterCaseOnDisk) {
+    dir.write("ORVO.CFG", "1\r\nD\r\nS\r\nB\r\n");
+    EXPECT_EQ(exitCodeOf(loadDoorConfig), -1) << screen();
+    EXPECT_EQ(doorConfig.dropFileKind, 1);
+}
+
+}  // namespace
