@@ -1,0 +1,20 @@
+#include "tests/support/caller_session.h"
+
+#include "door/door_state.h"
+#include "platform/fake_platform.h"
+#include "support/multitasker.h"
+
+void startCallerSession(FakePlatform& fake, bool local) {
+    resetProgramState();
+    initDoorSettings();
+    multitaskerKind = plainDos;
+    sessionState.localMode = local;
+    callerInfo.comPort = local ? 0 : 1;
+    callerInfo.callerBaud = local ? 0 : 38400;
+    callerInfo.timeLeftMinutes = 60;
+    callerInfo.handle = "Tester";
+    sessionState.startTime = fake.clockNow();
+    sessionState.lastActivity = fake.clockNow();
+    sessionState.lastShownMinutes = 60;
+    fake.carrier = true;
+}
