@@ -1,0 +1,48 @@
+// ByteRing: a fixed-size byte queue for the link's transmit and receive
+// buffers. No allocation; the bytes are taken out in contiguous runs so a
+// single write() can send as much as the link takes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+template <size_t N>
+class ByteRing {
+public:
+    size_t size() const { return count_; }
+    size_t room() const { return N - count_; }
+    bool empty() const { return count_ == 0; }
+    bool full() const { return count_ == N; }
+    void clear() { head_ = count_ = 0; }
+
+    // Appends up to n bytes; returns how many fitted.
+    size_t put(const uint8_t* p, size_t n) {
+        size_t done = 0;
+        while (done < n && count_ < N) {
+            bytes_[(head_ + count_) % N] = p[done++];
+            ++count_;
+        }
+        return done;
+    }
+    uint8_t take() {
+        const uint8_t b = bytes_[head_];
+        head_ = (head_ + 1) % N;
+        --count_;
+        return b;
+    }
+    // The run of bytes at the front that lies in one piece.
+    const uint8_t* front(size_t& length) const {
+        length = count_ < N - head_ ? count_ : N - head_;
+        return bytes_.data() + head_;
+    }
+    void drop(size_t n) {
+        head_ = (head_ + n) % N;
+        count_ -= n;
+    }
+
+private:
+    std::array<uint8_t, N> bytes_{};
+    size_t head_ = 0;
+    size_t count_ = 0;
+};

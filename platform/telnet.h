@@ -1,0 +1,50 @@
+// Telnet on a raw link: the caller's bytes with the protocol taken out, and
+// the door's bytes made safe for it.
+//
+// The decoder is one state machine whose whole state lives in TelnetCodec, so
+// a command may arrive split at any byte across reads. It removes commands,
+// option negotiations and subnegotiations, turns IAC IAC into one 255 byte and
+// CR NUL / CR LF into CR, and answers the client's negotiations: options the
+// door offers are accepted, every other one refused. Answers follow the
+// "no reply to a request for the state already in force" rule, so two sides
+// can never loop.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace telnet {
+constexpr uint8_t SE = 240, NOP = 241, SB = 250, WILL = 251, WONT = 252, DO = 253, DONT = 254, IAC = 255;
+constexpr uint8_t optBinary = 0, optEcho = 1, optSuppressGoAhead = 3;
+}  // namespace telnet
+
+struct TelnetCodec {
+    enum class State : uint8_t { data, afterCr, afterIac, option, sub, subIac };
+    // One side of one option: off, on, or asked for and not yet answered.
+    enum class Side : uint8_t { off, on, wantOn };
+
+    State state = State::data;
+    uint8_t verb = 0;  // WILL/WONT/DO/DONT awaiting its option byte
+    std::array<Side, 256> ours{};  // options the door performs
+    std::array<Side, 256> his{};   // options the client performs
+};
+
+// Where the decoder puts its answers to the client (raw protocol bytes). Room
+// for as many bytes as the decoded input had is always enough.
+struct TelnetReplies {
+    uint8_t* data;
+    size_t capacity;
+    size_t length = 0;
+};
+
+// Decodes n bytes of the link into out (room for n bytes); returns the number
+// of data bytes. Answers to negotiations are appended to replies.
+size_t telnetDecode(TelnetCodec& codec, const uint8_t* in, size_t n, uint8_t* out, TelnetReplies& replies);
+
+// One byte for the link: 255 doubled. Returns the count written to out (1 or 2).
+size_t telnetEncode(uint8_t byte, uint8_t out[2]);
+
+// The door's opening offer (WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY,
+// DO BINARY), noted in the codec as asked for. Writes 12 bytes; returns 12.
+size_t telnetOffer(TelnetCodec& codec, uint8_t out[12]);
