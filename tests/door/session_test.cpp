@@ -1,0 +1,209 @@
+#include "door/session.h"
+
+#include <sys/stat.h>
+
+#include "platform/program_exit.h"
+#include "support/multitasker.h"
+#include "tests/door/door_fixture.h"
+
+namespace {
+
+// A DOOR.SYS of 19 lines on the given port line and speeds.
+std::string doorSys(const std::string& port, const std::string& callerBaud, const std::string& portBaud) {
+    std::string s = port + "\r\n" + callerBaud + "\r\n\r\n1\r\n" + portBaud + "\r\n";
+    for (int i = 6; i <= 9; ++i) s += "\r\n";
+    s += "Jack Caller\r\nSpringfield\r\n555\r\n\r\n\r\n100\r\n\r\n\r\n\r\n60\r\n";
+    return s;
+}
+
+class StartDoor : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        dir.enter();
+        mkdir(dir.file("node").c_str(), 0755);
+        dir.write("orvo.cfg", "3\r\nnode\r\nJane Sysop\r\nThe Board\r\n");
+        fake.setClock(10, 20, 30, 40);
+    }
+
+    // The driver functions called on interrupt 14h, in order.
+    std::vector<int> serialFunctions() const {
+        std::vector<int> out;
+        for (const auto& c : fake.callsTo(0x14)) out.push_back(c.in.ah());
+        return out;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
+    CommandLine line({});
+    dir.write("node/DOOR.SYS", doorSys("COM2:", "19200", "38400"));
+    sessionState.inactivityWarned = true;
+    console.write("left over");
+
+    ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
+
+    // Detection comes first, before any file or port.
+    ASSERT_FALSE(fake.calls.empty());
+    EXPECT_EQ(fake.calls.front().vector, 0x21);
+    EXPECT_EQ(multitaskerKind, plainDos);
+
+    EXPECT_FALSE(sessionState.inactivityWarned);
+    EXPECT_EQ(sessionState.startTime.hour, 10);
+    EXPECT_EQ(sessionState.startTime.minute, 20);
+    EXPECT_EQ(sessionState.startTime.second, 30);
+    EXPECT_EQ(sessionState.startTime.hundredths, 40);
+    EXPECT_EQ(sessionState.lastActivity.minute, 20);
+    EXPECT_EQ(sessionState.lastShownMinutes, 0);  // read before the allowance was known
+
+    EXPECT_EQ(doorConfig.sysopName, "Jane Sysop");
+    EXPECT_EQ(callerInfo.realName, "Jack Caller");
+    EXPECT_EQ(callerInfo.timeLeftMinutes, 60);
+
+    // Open (port 2 is the driver's port 1), 38400 8N1, flow control, purges.
+    EXPECT_EQ(serialFunctions(), (std::vector<int>{0x04, 0x00, 0x0F, 0x0A, 0x09}));
+    for (const auto& c : fake.callsTo(0x14)) EXPECT_EQ(c.in.dx, 1);
+    EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), 0x23);
+    EXPECT_TRUE(sessionState.fossilActive);
+    EXPECT_FALSE(sessionState.localMode);
+
+    EXPECT_EQ(consoleRow(1), "");
+    EXPECT_NE(consoleRow(24), "");
+    EXPECT_EQ(console.winBottom, 23);
+    EXPECT_EQ(fake.sent, "");
+
+    // Every end closes the port, once.
+    EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
+    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);
+}
+
+TEST_F(StartDoor, CommandLineOverridesTheConfiguredFolderAndNode) {
+    dir.write("orvo.cfg", "1\r\nnowhere\r\nJane Sysop\r\nThe Board\r\n");
+    mkdir(dir.file("other").c_str(), 0755);
+    dir.write("other/vivid2.sys",
+              "1\r\nVera\r\nV\r\nX\r\n\r\n30\r\n5\r\n\r\n\r\n1\r\n2400\r\n2400\r\nP\r\n01/01/80\r\n");
+    CommandLine line({"-n2", "/Pother"});
+    ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
+    EXPECT_EQ(callerInfo.realName, "Vera");
+    EXPECT_EQ(callerInfo.nodeNumber, 2);
+    EXPECT_EQ(doorConfig.dropFilePath, "nowhere\\");
+    EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), 0xA3);  // 2400 8N1
+}
+
+TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> params;
+        std::string dropFile;
+    } cases[] = {
+        {"local login", {"/L"}, ""},
+        {"port 0", {}, doorSys("COM0:", "19200", "38400")},
+        {"caller speed 0", {}, doorSys("COM1:", "0", "38400")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        initDoorSettings();
+        doorConfig.configFileName = "orvo.cfg";
+        fake.calls.clear();
+        std::remove(dir.file("node/DOOR.SYS").c_str());
+        if (!c.dropFile.empty()) dir.write("node/DOOR.SYS", c.dropFile);
+        fake.pushKeys("\r");
+        CommandLine line(c.params);
+
+        ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
+        EXPECT_TRUE(sessionState.localMode);
+        EXPECT_FALSE(sessionState.fossilActive);
+        EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
+        EXPECT_TRUE(fake.callsTo(0x14).empty());
+        EXPECT_EQ(console.winBottom, 23);
+        fake.localInput.clear();
+    }
+}
+
+TEST_F(StartDoor, PortSpeedTakesItsLow16BitsAndZeroLeavesTheLineAlone) {
+    struct Case {
+        const char* portBaud;
+        std::vector<int> functions;
+        int lineByte;  // -1: no set-line call
+    } cases[] = {
+        {"0", {0x04, 0x0F, 0x0A, 0x09}, -1},
+        {"38400", {0x04, 0x00, 0x0F, 0x0A, 0x09}, 0x23},
+        {"67936", {0x04, 0x00, 0x0F, 0x0A, 0x09}, 0xA3},  // 65536 + 2400
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.portBaud);
+        resetProgramState();
+        initDoorSettings();
+        doorConfig.configFileName = "orvo.cfg";
+        fake.calls.clear();
+        dir.write("node/DOOR.SYS", doorSys("COM1", "2400", c.portBaud));
+        CommandLine line({});
+        ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
+        EXPECT_EQ(serialFunctions(), c.functions);
+        if (c.lineByte >= 0) EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), c.lineByte);
+        EXPECT_TRUE(sessionState.fossilActive);
+    }
+}
+
+TEST_F(StartDoor, FailuresEndWithTheirCodesAndCloseNothing) {
+    struct Case {
+        const char* name;
+        const char* config;  // null: no configuration file
+        std::vector<std::string> params;
+        bool dropFile;
+        bool driver;
+        int exitCode;
+        const char* message;  // first line of the screen
+    } cases[] = {
+        {"no configuration", nullptr, {}, true, true, 1, "unable to find orvo.cfg!"},
+        {"short configuration", "3\r\nnode\r\n", {}, true, true, 2, "not enough lines in .cfg file!  read the docs!"},
+        {"bad kind", "9\r\nnode\r\nS\r\nB\r\n", {}, true, true, 2, "invalid drop file type on line 1 of config file!"},
+        {"help", "3\r\nnode\r\nS\r\nB\r\n", {"/L", "/?"}, true, true, 0, ""},
+        {"no drop file", "3\r\nnode\r\nS\r\nB\r\n", {}, false, true, 4, "unable to find NODE\\DOOR.SYS"},
+        {"no driver", "3\r\nnode\r\nS\r\nB\r\n", {}, true, false, 5, "error initializing fossil driver!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        initDoorSettings();
+        doorConfig.configFileName = "orvo.cfg";
+        fake.calls.clear();
+        fake.tones.clear();
+        fake.driverPresent = c.driver;
+        std::remove(dir.file("orvo.cfg").c_str());
+        if (c.config) dir.write("orvo.cfg", c.config);
+        std::remove(dir.file("node/DOOR.SYS").c_str());
+        if (c.dropFile) dir.write("node/DOOR.SYS", doorSys("COM1", "2400", "2400"));
+        CommandLine line(c.params);
+
+        EXPECT_EQ(exitCodeOf(startDoor), c.exitCode);
+        EXPECT_EQ(consoleRow(1), c.message);
+        EXPECT_FALSE(sessionState.fossilActive);
+        EXPECT_TRUE(fake.serialCalls(0x05).empty());
+        EXPECT_EQ(fake.tones.empty(), c.exitCode == 0);
+        EXPECT_EQ(fake.sent, "");
+        if (c.exitCode == 5) {
+            EXPECT_EQ(consoleAttr(1, 1), 3);
+            EXPECT_EQ(consoleAttr(2, 1), 11);
+        }
+    }
+    fake.driverPresent = true;
+}
+
+TEST_F(StartDoor, DoorExitClosesOnlyAPortItOpened) {
+    struct Case {
+        bool localMode, fossilActive;
+        size_t closes;
+    } cases[] = {{false, true, 1}, {true, true, 0}, {false, false, 0}};
+    for (const Case& c : cases) {
+        fake.calls.clear();
+        sessionState.localMode = c.localMode;
+        sessionState.fossilActive = c.fossilActive;
+        doorExit();
+        EXPECT_EQ(fake.serialCalls(0x05).size(), c.closes);
+    }
+}
+
+}  // namespace
