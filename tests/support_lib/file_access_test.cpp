@@ -115,7 +115,7 @@ TEST_F(FileAccess, PresenceOfFilesFoldersAndMissingNames) {
         {"orvo.dat", false, false},
         {"folder", false, false},       // a folder is no file for either test
         {"nowhere\\orvo.cfg", false, false},
-        {"", false, false},
+        {"", false, false},             // an empty name is no file, not the console
     };
     for (const Case& c : cases) {
         fileMode = accessReadWrite | shareDenyNone;
