@@ -1,0 +1,161 @@
+#include "input/key_input.h"
+
+#include "tests/input/input_fixture.h"
+
+namespace {
+
+enum Flag { none, up, down, left, right, home, end, del };
+
+Flag raisedFlag() {
+    const bool flags[] = {navKeys.navUp, navKeys.navDown, navKeys.navLeft, navKeys.navRight,
+                          navKeys.navHome, navKeys.navEnd, navKeys.navDelete};
+    const Flag names[] = {up, down, left, right, home, end, del};
+    Flag found = none;
+    for (int i = 0; i < 7; ++i) {
+        if (!flags[i]) continue;
+        if (found != none) return static_cast<Flag>(-1);  // more than one
+        found = names[i];
+    }
+    return found;
+}
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    uint8_t key;
+    Flag flag;
+};
+
+class KeyInput : public CallerOnLine {};
+
+TEST_F(KeyInput, LocalKeyTable) {
+    const KeyCase cases[] = {
+        {"Home", std::string("\0G", 2), 0, home},   {"Up", std::string("\0H", 2), 0, up},
+        {"Left", std::string("\0K", 2), 0, left},   {"Right", std::string("\0M", 2), 0, right},
+        {"End", std::string("\0O", 2), 0, end},     {"Down", std::string("\0P", 2), 0, down},
+        {"Del", std::string("\0S", 2), 0, del},     {"byte 127", "\x7f", 0, del},
+        {"F1", std::string("\0;", 2), 59, none},    {"PgUp", std::string("\0I", 2), 73, none},
+        {"Alt-X", std::string("\0-", 2), 45, none}, {"ESC", "\x1b", 27, none},
+        {"letter", "a", 'a', none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.pushKeys(c.bytes);
+        uint64_t start = fake.nowMs;
+        EXPECT_EQ(readKey(), c.key);
+        EXPECT_EQ(raisedFlag(), c.flag);
+        EXPECT_TRUE(sessionState.keyFromLocal);
+        EXPECT_EQ(msSince(start), 0u);  // a local ESC is never a sequence start
+        EXPECT_TRUE(fake.localInput.empty());
+    }
+}
+
+TEST_F(KeyInput, RemoteKeyTable) {
+    const KeyCase cases[] = {
+        {"Up", "\x1b[A", 0, up},       {"Down", "\x1b[B", 0, down},   {"Right", "\x1b[C", 0, right},
+        {"Left", "\x1b[D", 0, left},   {"Home", "\x1b[H", 0, home},   {"End", "\x1b[K", 0, end},
+        {"byte 127", "\x7f", 0, del},  {"NUL", std::string(1, '\0'), 0, none},
+        {"ESC x", "\x1bx", 'x', none}, {"ESC [ alone", "\x1b[", '[', none},
+        {"ESC [ Z", "\x1b[Z", 'Z', none}, {"letter", "a", 'a', none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.pushLink(c.bytes);
+        EXPECT_EQ(readKey(), c.key);
+        EXPECT_EQ(raisedFlag(), c.flag);
+        EXPECT_FALSE(sessionState.keyFromLocal);
+        EXPECT_TRUE(fake.linkInput.empty());
+    }
+}
+
+TEST_F(KeyInput, EscapeWaitsAreBoundedAtFourTimesSixtyMilliseconds) {
+    fake.pushLink("\x1b");
+    uint64_t start = fake.nowMs;
+    EXPECT_EQ(readKey(), 27);
+    EXPECT_EQ(msSince(start), 240u);
+
+    fake.pushLink("\x1b[");
+    start = fake.nowMs;
+    EXPECT_EQ(readKey(), '[');
+    EXPECT_EQ(msSince(start), 240u);  // the byte after ESC was there at once
+}
+
+TEST_F(KeyInput, SequenceSplitAtEveryByteStillDecodes) {
+    fake.thenLink("\x1b").thenWait(10).thenLink("[").thenWait(10).thenLink("A");
+    EXPECT_EQ(readKey(), 0);
+    EXPECT_TRUE(navKeys.navUp);
+}
+
+TEST_F(KeyInput, UnknownSequenceLeavesItsTailForTheNextCall) {
+    fake.pushLink("\x1b[5~");
+    EXPECT_EQ(readKey(), '5');
+    EXPECT_EQ(readKey(), '~');
+}
+
+TEST_F(KeyInput, LocalKeyDuringARemoteEscapeWaitsForTheNextCall) {
+    fake.thenLink("\x1b").thenKeys("q");
+    EXPECT_EQ(readKey(), 27);
+    EXPECT_EQ(readKey(), 'q');
+    EXPECT_TRUE(sessionState.keyFromLocal);
+}
+
+TEST_F(KeyInput, FlagsAreClearedByTheNextRead) {
+    fake.pushKeys(std::string("\0H", 2));
+    EXPECT_EQ(readKey(), 0);
+    EXPECT_EQ(raisedFlag(), up);
+    fake.pushLink("z");
+    EXPECT_EQ(readKey(), 'z');
+    EXPECT_EQ(raisedFlag(), none);
+}
+
+TEST_F(KeyInput, BothEndsWaitingGiveTheLocalKeyFirst) {
+    fake.pushLink("r");
+    fake.pushKeys("l");
+    EXPECT_EQ(readKey(), 'l');
+    EXPECT_TRUE(sessionState.keyFromLocal);
+    EXPECT_EQ(readKey(), 'r');
+    EXPECT_FALSE(sessionState.keyFromLocal);
+}
+
+TEST_F(KeyInput, AltZOutsideChatIsSwallowedAndTheWaitGoesOn) {
+    fake.thenKeys(std::string("\0,", 2)).thenLink("y");
+    EXPECT_EQ(readKey(), 'y');
+    EXPECT_TRUE(sessionState.keyHelpShown);
+}
+
+TEST_F(KeyInput, EveryEmptyPassGivesOneTimeSliceAndActivityCountsFromTheKeySeen) {
+    fake.thenWait(60 * 1000).thenWait(30 * 1000).thenLink("a");
+    EXPECT_EQ(readKey(), 'a');
+    EXPECT_EQ(fake.timeSlices, 3u);
+    EXPECT_EQ(fake.callsTo(0x28).size(), 3u);
+    EXPECT_TRUE(sameClock(sessionState.lastActivity, 12, 1, 30));
+}
+
+TEST_F(KeyInput, CarrierLostDuringTheWaitEndsWithCodeTen) {
+    fake.thenWait(5).thenDropCarrier();
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 10);
+}
+
+TEST_F(KeyInput, LocalModeReadsTheKeyboardOnlyAndNeverTheDriver) {
+    sessionState.localMode = true;
+    fake.carrier = false;  // no line to lose
+    fake.pushLink("x");
+    fake.thenWait(5).thenKeys("k");
+    EXPECT_EQ(readKey(), 'k');
+    EXPECT_FALSE(carrierLost());
+    EXPECT_TRUE(fake.callsTo(0x14).empty());
+}
+
+TEST_F(KeyInput, KeyWaitingProbesWithoutTaking) {
+    EXPECT_FALSE(keyWaiting());
+    EXPECT_EQ(fake.timeSlices, 1u);
+    fake.pushLink("a");
+    fake.advanceMs(1000);
+    EXPECT_TRUE(keyWaiting());
+    EXPECT_TRUE(keyWaiting());
+    EXPECT_EQ(fake.timeSlices, 1u);
+    EXPECT_TRUE(sameClock(sessionState.lastActivity, 12, 0, 1));
+    EXPECT_EQ(fake.linkInput.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "input/sysop_keys.h"
+
+#include <vector>
+
+#include "input/key_input.h"
+#include "input/status_bar.h"
+#include "tests/input/input_fixture.h"
+
+namespace {
+
+std::string ext(char scan) { return std::string(1, '\0') + scan; }
+const std::string altC = ext(46), altH = ext(35), altK = ext(37), altZ = ext(44);
+
+// A menu-like wait: reads keys until one of its choices comes, keeping every
+// key it was given.
+std::vector<uint8_t> menuKeys;
+uint8_t menuWait() {
+    menuKeys.clear();
+    for (;;) {
+        uint8_t k = readKey();
+        menuKeys.push_back(k);
+        if (k == '1' || k == '2') return k;
+    }
+}
+
+class SysopKeys : public CallerOnLine {
+protected:
+    size_t dtrLowCalls() const {
+        size_t n = 0;
+        for (const auto& c : fake.serialCalls(0x06)) n += c.in.al() == 0;
+        return n;
+    }
+};
+
+TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) {
+    console.window(1, 1, 80, 23);
+    fake.thenKeys(altC)
+        .thenLink("hi")
+        .thenKeys("yo")
+        .thenLink("\r")
+        .thenKeys("\b")
+        .thenKeys(ext(72))  // Up: echoed as NUL
+        .thenKeys(altZ)     // help line: echoed as NUL
+        .thenKeys(altC)
+        .thenLink("2");
+    EXPECT_EQ(menuWait(), '2');
+    EXPECT_EQ(menuKeys, std::vector<uint8_t>{'2'});  // the Alt-C never reaches the menu
+    EXPECT_FALSE(sessionState.inChat);
+    EXPECT_TRUE(sessionState.keyHelpShown);
+
+    const std::string opened = "nitiated\x1b[30m]\r\n\r\n";
+    const std::string closing = "\x1b[30m[\x1b[0;36mc\x1b[1;36mhat ";
+    size_t from = fake.sent.find(opened);
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_EQ(fake.sent.substr(0, 2), "\r\n");
+    from += opened.size();
+    size_t to = fake.sent.find(closing, from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b" +
+                             std::string(3, '\0');  // Up, Alt-Z and the closing Alt-C
+    EXPECT_EQ(fake.sent.substr(from, to - from), echo);
+    EXPECT_NE(fake.sent.find("erminated\x1b[30m]\r\n\r\n", to), std::string::npos);
+
+    // The local screen shows the same stream.
+    EXPECT_EQ(consoleRow(2), "[chat mode initiated]");
+    EXPECT_EQ(consoleRow(4), "hiyo");
+    EXPECT_EQ(consoleAttr(1, 4), 0x07);
+    EXPECT_EQ(consoleAttr(3, 4), 0x0F);
+}
+
+TEST_F(SysopKeys, CallerHangingUpDuringChatEndsWithTheCarrierMessage) {
+    fake.thenKeys(altC).thenLink("a").thenDropCarrier();
+    EXPECT_EQ(exitCodeOf([] { menuWait(); }), 10);
+    EXPECT_EQ(fake.sent.find("erminated"), std::string::npos);
+    EXPECT_NE(fake.sent.find("a"), std::string::npos);
+}
+
+TEST_F(SysopKeys, LostCarrierTellsTheSysopOnlyGivesOneSliceAndEndsWithTen) {
+    fake.carrier = false;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 10);
+    EXPECT_TRUE(fake.sent.empty());
+    EXPECT_EQ(consoleRow(1), "carrier dropped, returning to bbs ...");
+    EXPECT_EQ(console.whereY(), 2);  // CR LF after the message
+    EXPECT_EQ(console.whereX(), 1);
+    EXPECT_EQ(fake.timeSlices, 1u);
+    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);  // the exit handler closed the port
+}
+
+TEST_F(SysopKeys, AltHLocalEndsAtOnceAndWritesNothing) {
+    sessionState.localMode = true;
+    fake.pushKeys(altH);
+    uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(msSince(start), 0u);
+    EXPECT_EQ(consoleRow(1), "");
+    EXPECT_TRUE(fake.callsTo(0x14).empty());
+}
+
+TEST_F(SysopKeys, AltHOnAModemThatDropsOnDtrSendsNoCommands) {
+    fake.pushKeys(altH);
+    uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_TRUE(fake.sent.empty());
+    EXPECT_EQ(msSince(start), 2000u);
+    EXPECT_EQ(dtrLowCalls(), 2u);
+    EXPECT_TRUE(fake.serialCalls(0x06).size() == 2u);  // DTR is never raised
+}
+
+TEST_F(SysopKeys, AltHOnAModemThatKeepsCarrierSendsEscapeAndHangUp) {
+    fake.dtrDropsCarrier = false;
+    fake.pushKeys(altH);
+    uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(fake.sent, "+++ATH0\r");
+    EXPECT_EQ(msSince(start), 4000u);
+    EXPECT_EQ(dtrLowCalls(), 2u);
+    // The second DTR drop comes after the commands.
+    const auto& calls = fake.calls;
+    size_t lastSend = 0, lastDtr = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].vector != 0x14) continue;
+        if (calls[i].in.ah() == 0x0B) lastSend = i;
+        if (calls[i].in.ah() == 0x06) lastDtr = i;
+    }
+    EXPECT_GT(lastDtr, lastSend);
+}
+
+TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
+    fake.pushKeys(altK);
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 69);
+    EXPECT_NE(fake.sent.find("% \x1b[0;37mreturning to bbs \x1b[1;30m%\r\n"), std::string::npos);
+    EXPECT_EQ(consoleRow(1), "% returning to bbs %");
+}
+
+TEST_F(SysopKeys, AltZTwiceShowsTheHelpLineThenTheBarAgain) {
+    drawStatusBar();
+    std::string bar = consoleRow(25, true);
+    sysopKey(44);
+    EXPECT_TRUE(sessionState.hotKeyTaken);
+    EXPECT_EQ(consoleRow(25).substr(0, 14), "  alt-c / chat");
+    sysopKey(44);
+    EXPECT_TRUE(sessionState.hotKeyTaken);
+    EXPECT_FALSE(sessionState.keyHelpShown);
+    EXPECT_EQ(consoleRow(25, true), bar);
+    EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(SysopKeys, OtherScanCodesAreNotTaken) {
+    sessionState.hotKeyTaken = true;
+    sysopKey(45);
+    EXPECT_FALSE(sessionState.hotKeyTaken);
+    EXPECT_TRUE(fake.sent.empty());
+}
+
+}  // namespace

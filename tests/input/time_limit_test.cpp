@@ -1,0 +1,144 @@
+#include "input/time_limit.h"
+
+#include "input/key_input.h"
+#include "input/status_bar.h"
+#include "input/sysop_keys.h"
+#include "tests/input/input_fixture.h"
+
+namespace {
+
+TEST(ElapsedTime, Table) {
+    const struct {
+        int lh, lm, ls, eh, em, es;
+        uint16_t hours, minutes, seconds;
+    } cases[] = {
+        {11, 30, 15, 10, 0, 0, 1, 30, 15},
+        {10, 0, 0, 10, 0, 0, 0, 0, 0},
+        {0, 10, 0, 23, 50, 0, 0, 20, 0},    // across midnight
+        {9, 0, 0, 10, 0, 0, 23, 0, 0},      // the hour is earlier: next day
+        {10, 29, 59, 10, 30, 0, 0, 0, 0xFFFF},  // same hour, clock set back: no hours, no minutes
+        {10, 59, 59, 10, 0, 0, 0, 59, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.eh << ":" << c.em << ":" << c.es << " -> " << c.lh << ":" << c.lm << ":"
+                                        << c.ls);
+        ElapsedTime e = elapsedTime(c.lh, c.lm, c.ls, c.eh, c.em, c.es);
+        EXPECT_EQ(e.hours, c.hours);
+        EXPECT_EQ(e.minutes, c.minutes);
+        EXPECT_EQ(e.seconds, c.seconds);
+    }
+}
+
+class TimeLimit : public CallerOnLine {
+protected:
+    // Keeps the caller active so only the allowance counts.
+    void keyNow() { sessionState.lastActivity = fake.clockNow(); }
+    std::string sentSince(size_t from) const { return fake.sent.substr(from); }
+};
+
+TEST_F(TimeLimit, ACallStartedBeforeMidnightCountsOnAfterIt) {
+    fake.setClock(23, 50);
+    sessionState.startTime = fake.clockNow();
+    callerInfo.timeLeftMinutes = 90;
+    fake.setClock(0, 10);
+    EXPECT_EQ(minutesLeft(), 70);
+}
+
+TEST_F(TimeLimit, NoAllowanceEndsTheCallAtTheFirstKeyWait) {
+    callerInfo.timeLeftMinutes = 0;
+    fake.pushLink("a");
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_NE(fake.sent.find("orry, time's up!"), std::string::npos);
+    ASSERT_GE(fake.sent.size(), 3u);
+    EXPECT_EQ(fake.sent.substr(fake.sent.size() - 3), "\r\n\a");
+    EXPECT_EQ(consoleRow(1), "Sorry, time's up!  Returning to BBS ...");
+    EXPECT_EQ(fake.linkInput.size(), 1u);  // the key was never taken
+    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);  // the exit handler closed the port
+}
+
+TEST_F(TimeLimit, NinetyMinutesShowTwentyNineAfterSixtyOneAndEndAtNinety) {
+    callerInfo.timeLeftMinutes = 90;
+    sessionState.lastShownMinutes = 0;  // as start-up leaves it
+    drawStatusBar();
+    checkTime();
+    EXPECT_EQ(sessionState.lastShownMinutes, 90);
+
+    fake.advanceMs(61 * 60 * 1000);
+    keyNow();
+    checkTime();
+    EXPECT_EQ(consoleRow(25).substr(59, 4), "29  ");
+    EXPECT_EQ(sessionState.lastShownMinutes, 29);
+    EXPECT_TRUE(fake.sent.empty());  // the bar never reaches the caller
+
+    fake.advanceMs(28 * 60 * 1000 + 59 * 1000);
+    keyNow();
+    EXPECT_EQ(exitCodeOf(checkTime), -1);  // 89:59 used, one minute left
+    fake.advanceMs(1000);
+    EXPECT_EQ(exitCodeOf(checkTime), 0);
+}
+
+TEST_F(TimeLimit, IdleCallerIsWarnedOnceAndDroppedAfterFiveMinutes) {
+    fake.advanceMs(2 * 60 * 1000 + 59 * 1000);
+    checkTime();
+    EXPECT_TRUE(fake.sent.empty());
+
+    fake.advanceMs(1000);
+    checkTime();
+    EXPECT_TRUE(sessionState.inactivityWarned);
+    EXPECT_EQ(fake.sent.substr(0, 2), "\r\n");
+    EXPECT_NE(fake.sent.find("p!! Youre about to be disconnected..\r\n"), std::string::npos);
+    size_t afterWarning = fake.sent.size();
+
+    fake.advanceMs(60 * 1000);
+    checkTime();  // idle 4: no second warning
+    EXPECT_EQ(fake.sent.size(), afterWarning);
+
+    // A key restarts the idle time; the next spell ends the call without a warning.
+    fake.pushLink("k");
+    EXPECT_EQ(readKey(), 'k');
+    fake.advanceMs(3 * 60 * 1000);
+    checkTime();
+    EXPECT_EQ(fake.sent.size(), afterWarning);
+    fake.advanceMs(2 * 60 * 1000);
+    EXPECT_EQ(exitCodeOf(checkTime), 0);
+    std::string tail = sentSince(afterWarning);
+    EXPECT_EQ(tail.find("ake "), std::string::npos);
+    EXPECT_NE(tail.find("nactivity "), std::string::npos);
+    EXPECT_EQ(tail.substr(tail.size() - 3), "\r\n\a");
+}
+
+TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {
+    fake.idleAdvanceMs = 1000;  // every empty pass lets a second go by
+    uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(msSince(start), 5u * 60 * 1000);
+    EXPECT_TRUE(sessionState.inactivityWarned);
+    size_t warned = fake.sent.find("p!! Youre");
+    size_t dropped = fake.sent.find("imeout, hanging up ...");
+    ASSERT_NE(warned, std::string::npos);
+    ASSERT_NE(dropped, std::string::npos);
+    EXPECT_LT(warned, dropped);
+}
+
+TEST_F(TimeLimit, WhileTheKeyHelpIsShownTheMinutesWaitForTheNextFullBar) {
+    drawStatusBar();
+    ASSERT_EQ(consoleRow(25).substr(59, 2), "60");
+    sysopKey(44);  // Alt-Z: the key help line
+    std::string help = consoleRow(25, true);
+    fake.advanceMs(5 * 60 * 1000);
+    keyNow();
+    checkTime();
+    EXPECT_EQ(consoleRow(25, true), help);
+    EXPECT_EQ(sessionState.lastShownMinutes, 55);
+    sysopKey(44);  // Alt-Z again: the bar with the current minutes
+    EXPECT_FALSE(sessionState.keyHelpShown);
+    EXPECT_EQ(consoleRow(25).substr(59, 3), "55 ");
+}
+
+TEST_F(TimeLimit, InactivityLimitIsComparedSigned) {
+    doorConfig.inactivityMinutes = -1;  // any idle time is over the limit
+    EXPECT_EQ(exitCodeOf(checkTime), 0);
+    EXPECT_FALSE(sessionState.inactivityWarned);
+}
+
+}  // namespace
