@@ -142,7 +142,9 @@ TEST_F(StartDoor, PortSpeedTakesItsLow16BitsAndZeroLeavesTheLineAlone) {
         CommandLine line({});
         ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
         EXPECT_EQ(serialFunctions(), c.functions);
-        if (c.lineByte >= 0) EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), c.lineByte);
+        if (c.lineByte >= 0) {
+            EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), c.lineByte);
+        }
         EXPECT_TRUE(sessionState.fossilActive);
     }
 }
