@@ -1,0 +1,128 @@
+// The telnet codec: decoding tables, answers to negotiations, splits at every
+// byte, the encoder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/telnet.h"
+
+namespace {
+
+using namespace telnet;
+
+struct Decoded {
+    std::string data;
+    std::string replies;
+};
+
+// Decodes the chunks in order through one codec.
+Decoded decode(TelnetCodec& codec, std::initializer_list<std::string> chunks) {
+    Decoded d;
+    for (const std::string& chunk : chunks) {
+        std::string out(chunk.size(), '\0');
+        uint8_t answers[512];
+        TelnetReplies replies{answers, sizeof answers};
+        const size_t n = telnetDecode(codec, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(),
+                                      reinterpret_cast<uint8_t*>(out.data()), replies);
+        d.data += out.substr(0, n);
+        d.replies.append(reinterpret_cast<char*>(answers), replies.length);
+    }
+    return d;
+}
+
+Decoded decode(const std::string& bytes) {
+    TelnetCodec codec;
+    return decode(codec, {bytes});
+}
+
+std::string cmd(uint8_t verb, uint8_t option) { return {char(IAC), char(verb), char(option)}; }
+
+TEST(TelnetDecode, Table) {
+    const std::string iac(1, char(IAC));
+    struct Case { const char* name; std::string in; std::string out; };
+    const Case cases[] = {
+        {"plain", "hello", "hello"},
+        {"iac iac is one 255", "a" + iac + iac + "b", "a\xFF" "b"},
+        {"two-byte command dropped", "a" + iac + char(NOP) + "b", "ab"},
+        {"go-ahead dropped", "a" + iac + char(249) + "b", "ab"},
+        {"negotiation dropped", "a" + cmd(WONT, 31) + "b", "ab"},
+        {"subnegotiation dropped", "a" + iac + char(SB) + "\x18\x00VT100" + iac + char(SE) + "b", "ab"},
+        {"iac iac inside subnegotiation", "a" + iac + char(SB) + "\x18" + iac + iac + "x" + iac + char(SE) + "b", "ab"},
+        {"cr nul", std::string("a\r\0b", 4), "a\rb"},
+        {"cr lf", "a\r\nb", "a\rb"},
+        {"cr alone", "a\rb", "a\rb"},
+        {"cr cr lf", "\r\r\n", "\r\r"},
+        {"lf alone kept", "a\nb", "a\nb"},
+        {"nul alone kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"cr then command", "\r" + iac + char(NOP) + "\n", "\r\n"},
+        {"stray se", "a" + iac + char(SE) + "b", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.in).data, c.out);
+    }
+}
+
+// The client's requests: options the door offers or accepts are agreed to,
+// the rest refused; nothing is answered when the state asked for is the one
+// in force, so there is no loop.
+TEST(TelnetDecode, AnswersNegotiations) {
+    struct Case { const char* name; std::string in; std::string replies; };
+    const Case cases[] = {
+        {"do echo", cmd(DO, optEcho), cmd(WILL, optEcho)},
+        {"do sga", cmd(DO, optSuppressGoAhead), cmd(WILL, optSuppressGoAhead)},
+        {"do ttype refused", cmd(DO, 24), cmd(WONT, 24)},
+        {"will naws refused", cmd(WILL, 31), cmd(DONT, 31)},
+        {"will binary accepted", cmd(WILL, optBinary), cmd(DO, optBinary)},
+        {"dont when off: silent", cmd(DONT, optEcho), ""},
+        {"wont when off: silent", cmd(WONT, 31), ""},
+        {"do twice: one answer", cmd(DO, optEcho) + cmd(DO, optEcho), cmd(WILL, optEcho)},
+        {"on then dont", cmd(DO, optEcho) + cmd(DONT, optEcho), cmd(WILL, optEcho) + cmd(WONT, optEcho)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.in).replies, c.replies);
+    }
+}
+
+TEST(TelnetDecode, AnswersToTheOfferAreNotAnsweredAgain) {
+    TelnetCodec codec;
+    uint8_t offer[12];
+    ASSERT_EQ(telnetOffer(codec, offer), 12u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(offer), 12),
+              cmd(WILL, optEcho) + cmd(WILL, optSuppressGoAhead) + cmd(WILL, optBinary) + cmd(DO, optBinary));
+    // A client agreeing to everything, then refusing binary from its side.
+    Decoded d = decode(codec, {cmd(DO, optEcho) + cmd(DO, optSuppressGoAhead) + cmd(DO, optBinary) +
+                               cmd(WONT, optBinary) + "x"});
+    EXPECT_EQ(d.replies, "");
+    EXPECT_EQ(d.data, "x");
+    EXPECT_EQ(codec.ours[optEcho], TelnetCodec::Side::on);
+    EXPECT_EQ(codec.his[optBinary], TelnetCodec::Side::off);
+}
+
+TEST(TelnetDecode, SplitAtEveryByteGivesTheSameResult) {
+    const std::string iac(1, char(IAC));
+    const std::string stream = "ab" + cmd(DO, 24) + "c" + iac + iac + "d" + iac + char(SB) + "\x1f\x00\x50" + iac +
+                               iac + iac + char(SE) + std::string("e\r\0f\r\ng", 7) + iac + char(NOP) + "h";
+    const Decoded whole = decode(stream);
+    EXPECT_EQ(whole.data, "abc\xFF" "de\rf\rgh");
+    EXPECT_EQ(whole.replies, cmd(WONT, 24));
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TelnetCodec codec;
+        const Decoded split = decode(codec, {stream.substr(0, cut), stream.substr(cut)});
+        EXPECT_EQ(split.data, whole.data);
+        EXPECT_EQ(split.replies, whole.replies);
+    }
+}
+
+TEST(TelnetEncode, DoublesOnly255) {
+    std::string out;
+    for (int b : {0, int('A'), int('\r'), 0xFE, 0xFF, 0x0A}) {
+        uint8_t bytes[2];
+        out.append(reinterpret_cast<char*>(bytes), telnetEncode(static_cast<uint8_t>(b), bytes));
+    }
+    EXPECT_EQ(out, std::string("\0A\r\xFE\xFF\xFF\n", 7));
+}
+
+}  // namespace
