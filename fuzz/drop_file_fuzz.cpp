@@ -1,0 +1,36 @@
+// The drop-file reader over any file: the first byte picks the kind (1 to 3)
+// and the second the node number; the rest is the file. Whatever the file
+// holds, a port or speed of 0 must leave the session local.
+#include "door/door_state.h"
+#include "door/drop_files.h"
+#include "door/session.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/program_exit.h"
+#include "support/strings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    FakePlatform fake;
+    limitIdleWaits(fake);
+    freshProgramState();
+    initDoorSettings();
+    int kind = 1 + in.byte() % 3;
+    callerInfo.nodeNumber = in.byte();
+    Text name = kind == 1   ? "VIVID" + numberToText(callerInfo.nodeNumber) + ".SYS"
+                : kind == 2 ? "DORINFO" + numberToText(callerInfo.nodeNumber) + ".DEF"
+                            : Text("DOOR.SYS");
+    writeScratchFile(std::string(name.view()).c_str(), in.rest());
+    startLines[1] = numberToText(kind);
+    startLines[2] = ".\\";
+    doorConfig.dropFileKind = static_cast<uint8_t>(kind);
+    doorConfig.dropFilePath = startLines[2];
+    try {
+        readDropFile(kind);
+    } catch (const ProgramExit&) {
+        return 0;
+    }
+    if ((callerInfo.comPort == 0 || callerInfo.callerBaud == 0) && !sessionState.localMode)
+        fuzzFailure("a drop file with no port or no speed left the session remote");
+    if (kind == 2 && callerInfo.portBaud != 38400) fuzzFailure("a DORINFO file did not give the port speed 38400");
+    return 0;
+}

@@ -1,0 +1,46 @@
+// The lightbar menu fed any keys. Input: a flag byte (bit 0: keys from the
+// caller), the start column and row, the item count, the three colours, then
+// per item its hotkey, its text length and its text; the rest are keys, and
+// an Enter ends them. The item returned is one of the menu's, and the cursor
+// stays inside the window.
+#include <stdexcept>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/console.h"
+#include "platform/program_exit.h"
+#include "widgets/menu.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    FakePlatform fake;
+    limitIdleWaits(fake);
+    freshProgramState();
+    uint8_t flags = in.byte();
+    bool fromCaller = flags & 1;
+    startSession(!fromCaller);
+    if (flags & 2) console.window(1, 1, screenColumns, 23);
+    int column = 1 + in.byte() % screenColumns;
+    int row = 1 + in.byte() % (console.winBottom - console.winTop + 1);
+    console.gotoXY(column, row);
+    MenuSpec spec;
+    spec.count = static_cast<int16_t>(1 + in.byte() % 25);
+    spec.bracketColour = in.byte();
+    spec.textColour = in.byte();
+    spec.barColour = in.byte();
+    for (int i = 1; i <= spec.count; ++i) {
+        uint8_t hotkey = in.byte();
+        if (hotkey >= 'a' && hotkey <= 'z') hotkey = static_cast<uint8_t>(hotkey - 'a' + 'A');
+        spec.items[i].hotkey = static_cast<char>(hotkey);
+        spec.items[i].text = textOf(in.take(in.byte() % 64));
+    }
+    feedKeys(fake, in.rest() + "\r", fromCaller);
+    try {
+        int16_t chosen = menuSelect(spec);
+        if (chosen < 1 || chosen > spec.count) fuzzFailure("the menu returned no item of its own");
+    } catch (const ProgramExit&) {
+    } catch (const std::runtime_error&) {
+        // The keys ran out inside a wait.
+    }
+    requireCursorInWindow("menuSelect");
+    return 0;
+}
