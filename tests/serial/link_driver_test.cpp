@@ -1,0 +1,631 @@
+// The Linux link driver over real descriptors: socket pairs, TCP on the
+// loopback, pseudo-terminals; the serial device's termios and modem-line
+// calls through a fake SerialLine.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/link_posix.h"
+#include "platform/posix_platform.h"
+#include "platform/telnet.h"
+
+namespace {
+
+// A descriptor closed when the test ends.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    void reset(int f = -1) {
+        if (fd >= 0) ::close(fd);
+        fd = f;
+    }
+};
+
+// The driver as the platform drives it: interrupt 14h register sets.
+struct Link {
+    std::unique_ptr<PosixLinkDriver> driver;
+    explicit Link(SerialLine& line = systemSerialLine()) : driver(std::make_unique<PosixLinkDriver>(line)) {}
+    Regs call(uint8_t ah, uint8_t al = 0, uint16_t dx = 0) {
+        Regs r;
+        r.setAh(ah);
+        r.setAl(al);
+        r.dx = dx;
+        driver->service(r);
+        return r;
+    }
+    bool init(int fd) {
+        driver->setHandleOverride(fd);
+        return call(0x04).ax == 0x1954;
+    }
+    bool carrier() { return (call(0x03).al() & 0x80) != 0; }
+    bool ready() { return (call(0x03).ah() & 0x01) != 0; }
+    bool transmitEmpty() { return (call(0x03).ah() & 0x40) != 0; }
+    void send(const std::string& s) {
+        for (unsigned char c : s) ASSERT_EQ(call(0x0B, c).ax, 1) << "byte refused";
+    }
+    // What the caller sent, as far as it arrived within a second.
+    std::string receive(size_t n) {
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (got.size() < n && std::chrono::steady_clock::now() < until) {
+            if (ready()) got += static_cast<char>(call(0x02).al());
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return got;
+    }
+};
+
+// Reads what the peer has within ms (stops early once `want` bytes came).
+std::string drain(int fd, size_t want = SIZE_MAX, int ms = 500) {
+    std::string got;
+    char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < want && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+void put(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size())); }
+
+bool readableNow(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+struct SocketPair {
+    Fd door, caller;
+    SocketPair() {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        door.reset(sv[0]);
+        caller.reset(sv[1]);
+    }
+};
+
+struct PtyPair {
+    Fd master, slave;
+    std::string slavePath;
+    PtyPair() {
+        master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        EXPECT_GE(master.fd, 0);
+        EXPECT_EQ(grantpt(master.fd), 0);
+        EXPECT_EQ(unlockpt(master.fd), 0);
+        slavePath = ptsname(master.fd);
+        slave.reset(::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        EXPECT_GE(slave.fd, 0);
+    }
+};
+
+// A connected TCP pair on the loopback: door side and caller side.
+struct TcpPair {
+    Fd door, caller;
+    TcpPair() {
+        Fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        EXPECT_EQ(bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(listener.fd, 1), 0);
+        EXPECT_EQ(getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        caller.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(connect(caller.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        door.reset(accept(listener.fd, nullptr, nullptr));
+        EXPECT_GE(door.fd, 0);
+    }
+};
+
+// Environment settings for one test.
+struct ScopedEnv {
+    std::vector<std::string> names;
+    void set(const std::string& name, const std::string& value) {
+        setenv(name.c_str(), value.c_str(), 1);
+        names.push_back(name);
+    }
+    ~ScopedEnv() {
+        for (const auto& n : names) unsetenv(n.c_str());
+    }
+};
+
+class LinkDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { hangupSignalled = 0; }
+    void TearDown() override { hangupSignalled = 0; }
+};
+
+TEST_F(LinkDriverTest, SocketBytesBothWaysAndOutputWaitsForThePump) {
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    EXPECT_TRUE(link.carrier());
+    link.send("hello\xFF");
+    EXPECT_FALSE(readableNow(sp.caller.fd)) << "no write per byte: bytes wait in the transmit buffer";
+    EXPECT_FALSE(link.transmitEmpty());
+    link.driver->pump();
+    EXPECT_EQ(drain(sp.caller.fd, 6), "hello\xFF");
+    EXPECT_TRUE(link.transmitEmpty());
+
+    EXPECT_FALSE(link.ready());
+    put(sp.caller.fd, "abc");
+    EXPECT_EQ(link.receive(3), "abc");
+    EXPECT_FALSE(link.ready());
+    EXPECT_EQ(link.driver->inputDescriptor(), sp.door.fd);
+}
+
+TEST_F(LinkDriverTest, CloseWritesOutWhatIsBufferedAndGivesTheDescriptorBack) {
+    SocketPair sp;
+    const int flags = fcntl(sp.door.fd, F_GETFL);
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    EXPECT_NE(fcntl(sp.door.fd, F_GETFL) & O_NONBLOCK, 0);
+    link.send("bye");
+    link.call(0x05);
+    EXPECT_EQ(drain(sp.caller.fd, 3), "bye");
+    EXPECT_EQ(fcntl(sp.door.fd, F_GETFL), flags);
+    EXPECT_GE(fcntl(sp.door.fd, F_GETFD), 0) << "an inherited descriptor stays open";
+    EXPECT_EQ(link.driver->inputDescriptor(), -1);
+    EXPECT_FALSE(link.carrier());
+    link.call(0x05);  // a second close, and shutdown with nothing open, do nothing
+    link.driver->shutdown();
+}
+
+TEST_F(LinkDriverTest, InitFailsOnADescriptorThatIsNotOpen) {
+    Link link;
+    EXPECT_FALSE(link.init(1000));
+    EXPECT_FALSE(link.carrier());
+}
+
+TEST_F(LinkDriverTest, PurgesDiscardBufferedBytes) {
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    put(sp.caller.fd, "typed ahead");
+    ASSERT_TRUE(link.ready());
+    link.call(0x0A);
+    EXPECT_FALSE(link.ready());
+    link.send("stale");
+    link.call(0x09);
+    link.driver->pump();
+    EXPECT_EQ(drain(sp.caller.fd, SIZE_MAX, 50), "");
+}
+
+TEST_F(LinkDriverTest, TtyLinkIsRawWhileOpenAndRestoredOnClose) {
+    PtyPair pty;
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave.fd, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    ASSERT_NE(before.c_lflag & ECHO, 0u);
+    Link link;
+    ASSERT_TRUE(link.init(pty.slave.fd));
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.slave.fd, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_iflag & ICRNL, 0u);
+
+    put(pty.master.fd, "x\r");  // raw: no echo, CR stays CR
+    EXPECT_EQ(link.receive(2), "x\r");
+    EXPECT_EQ(drain(pty.master.fd, SIZE_MAX, 50), "");
+    link.send("\r\n");
+    link.driver->pump();
+    EXPECT_EQ(drain(pty.master.fd, 2), "\r\n");
+
+    link.call(0x05);
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave.fd, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+// Each way a caller can go makes the carrier drop and the descriptor leave
+// the platform's poll set (a hung-up descriptor would keep poll from waiting).
+TEST_F(LinkDriverTest, CarrierDropsForEveryWayTheCallerGoes) {
+    {
+        SCOPED_TRACE("socket peer closes");
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        sp.caller.reset();
+        EXPECT_FALSE(link.carrier());
+        EXPECT_EQ(link.driver->inputDescriptor(), -1);
+        EXPECT_EQ(link.driver->pollEvents(), 0);
+    }
+    {
+        SCOPED_TRACE("peer sends, then closes: what it sent is still delivered");
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        put(sp.caller.fd, "q");
+        sp.caller.reset();
+        link.driver->pump();
+        EXPECT_FALSE(link.carrier());
+        EXPECT_TRUE(link.ready());
+        EXPECT_EQ(link.call(0x02).al(), 'q');
+    }
+    {
+        SCOPED_TRACE("tcp peer closes with unread data (reset)");
+        TcpPair tcp;
+        Link link;
+        ASSERT_TRUE(link.init(tcp.door.fd));
+        link.send("unread by the caller");
+        link.driver->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tcp.caller.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(link.carrier());
+    }
+    {
+        SCOPED_TRACE("tcp peer closes cleanly");
+        TcpPair tcp;
+        Link link;
+        ASSERT_TRUE(link.init(tcp.door.fd));
+        tcp.caller.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(link.carrier());
+    }
+    {
+        SCOPED_TRACE("peer stops reading: the write fails");
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        ASSERT_EQ(::shutdown(sp.caller.fd, SHUT_RD), 0);
+        link.send("x");
+        link.driver->pump();
+        EXPECT_FALSE(link.carrier());
+    }
+    {
+        SCOPED_TRACE("pty hang-up: the master closes");
+        PtyPair pty;
+        Link link;
+        ASSERT_TRUE(link.init(pty.slave.fd));
+        ASSERT_TRUE(link.carrier());
+        pty.master.reset();
+        EXPECT_FALSE(link.carrier());
+        EXPECT_EQ(link.driver->inputDescriptor(), -1);
+        link.call(0x05);  // the modes are restored on a hung-up terminal without trouble
+    }
+    {
+        SCOPED_TRACE("hang-up signal");
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        hangupSignalled = 1;
+        EXPECT_FALSE(link.carrier());
+        hangupSignalled = 0;
+        EXPECT_FALSE(link.carrier()) << "a caller who is gone does not come back";
+    }
+}
+
+TEST_F(LinkDriverTest, ReceiveGivesUpWhenTheCallerGoesWhileWaiting) {
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::shutdown(sp.caller.fd, SHUT_RDWR);
+    });
+    link.call(0x02);
+    closer.join();
+    EXPECT_FALSE(link.carrier());
+}
+
+TEST_F(LinkDriverTest, LoweringDtrDropsTheConnection) {
+    {
+        SCOPED_TRACE("socket: shut down");
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        link.call(0x06, 0);
+        EXPECT_FALSE(link.carrier());
+        EXPECT_EQ(drain(sp.caller.fd, SIZE_MAX, 50), "");
+        char c;
+        EXPECT_EQ(::read(sp.caller.fd, &c, 1), 0) << "the caller sees the end of the connection";
+    }
+    {
+        SCOPED_TRACE("pty: given up, modes restored");
+        PtyPair pty;
+        termios before{};
+        ASSERT_EQ(tcgetattr(pty.slave.fd, &before), 0);
+        Link link;
+        ASSERT_TRUE(link.init(pty.slave.fd));
+        link.call(0x06, 0);
+        EXPECT_FALSE(link.carrier());
+        termios after{};
+        ASSERT_EQ(tcgetattr(pty.slave.fd, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        link.call(0x05);
+    }
+}
+
+// More than the transmit buffer holds, to a reader slower than the door: the
+// full buffer waits for the link instead of dropping bytes.
+TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
+    std::string burst(1 << 20, '\0');
+    for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+
+    auto run = [&](int doorFd, int readerFd) {
+        Link link;
+        ASSERT_TRUE(link.init(doorFd));
+        std::string got;
+        std::thread reader([&] {
+            char buf[1000];
+            while (got.size() < burst.size()) {
+                pollfd p{readerFd, POLLIN, 0};
+                if (poll(&p, 1, 2000) <= 0) break;
+                const ssize_t n = ::read(readerFd, buf, sizeof buf);
+                if (n <= 0) break;
+                got.append(buf, static_cast<size_t>(n));
+                if (got.size() % 50000 < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        for (size_t i = 0; i < burst.size(); ++i) {
+            if (link.call(0x0B, static_cast<uint8_t>(burst[i])).ax != 1) {
+                ADD_FAILURE() << "byte " << i << " refused";
+                break;
+            }
+        }
+        link.call(0x05);
+        reader.join();
+        EXPECT_EQ(got.size(), burst.size());
+        EXPECT_TRUE(got == burst) << "the bytes differ";
+    };
+    {
+        SCOPED_TRACE("socket pair");
+        SocketPair sp;
+        run(sp.door.fd, sp.caller.fd);
+    }
+    {
+        SCOPED_TRACE("pty");
+        PtyPair pty;
+        run(pty.slave.fd, pty.master.fd);
+    }
+}
+
+TEST_F(LinkDriverTest, TelnetLinkDecodesInputAnswersAndDoublesIac) {
+    ScopedEnv env;
+    env.set("ORVO_TELNET", "1");
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    using namespace telnet;
+    put(sp.caller.fd, std::string("a\xFF\xFF") + char(IAC) + char(DO) + char(24) + std::string("b\r\0c", 4));
+    EXPECT_EQ(link.receive(5), "a\xFF" "b\r" "c");
+    link.send("\xFF" "z");
+    link.driver->pump();
+    const std::string expected = std::string{char(IAC), char(WONT), char(24)} + "\xFF\xFF" "z";
+    EXPECT_EQ(drain(sp.caller.fd, 6), expected);
+}
+
+TEST_F(LinkDriverTest, IacSplitAcrossReadsAtEveryPosition) {
+    using namespace telnet;
+    ScopedEnv env;
+    env.set("ORVO_TELNET", "1");
+    const std::string seq = std::string("x") + char(IAC) + char(SB) + "\x18\x01" + char(IAC) + char(SE) + char(IAC) +
+                            char(IAC) + char(IAC) + char(WONT) + char(31) + "\r\n" + "y";
+    for (size_t cut = 1; cut < seq.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        put(sp.caller.fd, seq.substr(0, cut));
+        link.driver->pump();  // the first part is read on its own
+        put(sp.caller.fd, seq.substr(cut));
+        EXPECT_EQ(link.receive(4), "x\xFF\ry");
+    }
+}
+
+TEST_F(LinkDriverTest, ListenerAcceptsOneCallerAndOffersCharacterMode) {
+    // A port that was free a moment ago.
+    uint16_t port = 0;
+    {
+        Fd probe(socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(bind(probe.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(getsockname(probe.fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        port = ntohs(addr.sin_port);
+    }
+    ScopedEnv env;
+    env.set("ORVO_LINK2", "listen:" + std::to_string(port));
+
+    Fd client;
+    std::thread caller([&] {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int tries = 0; tries < 200; ++tries) {
+            int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                client.reset(s);
+                return;
+            }
+            ::close(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    Link link;
+    const Regs r = link.call(0x04, 0, 1);  // COM2
+    caller.join();
+    ASSERT_EQ(r.ax, 0x1954);
+    ASSERT_GE(client.fd, 0);
+    using namespace telnet;
+    const std::string offer{char(IAC), char(WILL), char(optEcho), char(IAC), char(WILL), char(optSuppressGoAhead),
+                            char(IAC), char(WILL), char(optBinary), char(IAC), char(DO), char(optBinary)};
+    EXPECT_EQ(drain(client.fd, offer.size()), offer);
+    put(client.fd, std::string{char(IAC), char(DO), char(optEcho)} + "hi");
+    EXPECT_EQ(link.receive(2), "hi");
+    link.driver->pump();
+    EXPECT_EQ(drain(client.fd, SIZE_MAX, 50), "") << "the answer to the offer is not answered";
+    link.call(0x05);
+    char c;
+    EXPECT_EQ(::read(client.fd, &c, 1), 0) << "the driver closes the caller it accepted";
+}
+
+TEST(LinkSettings, ParseTable) {
+    using Kind = LinkSetting::Kind;
+    struct Case { const char* text; bool ok; Kind kind; int fd; uint16_t port; const char* path; bool telnet; };
+    const Case cases[] = {
+        {"stdio", true, Kind::stdio, -1, 0, "", false},
+        {"fd:5", true, Kind::descriptor, 5, 0, "", false},
+        {"listen:2323", true, Kind::listener, -1, 2323, "", true},
+        {"device:/dev/ttyS0", true, Kind::device, -1, 0, "/dev/ttyS0", false},
+        {"fd:", false, Kind::stdio, 0, 0, "", false},
+        {"fd:-1", false, Kind::stdio, 0, 0, "", false},
+        {"fd:3x", false, Kind::stdio, 0, 0, "", false},
+        {"listen:0", false, Kind::stdio, 0, 0, "", false},
+        {"listen:70000", false, Kind::stdio, 0, 0, "", false},
+        {"device:", false, Kind::stdio, 0, 0, "", false},
+        {"STDIO", false, Kind::stdio, 0, 0, "", false},
+        {"", false, Kind::stdio, 0, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LinkSetting s;
+        ASSERT_EQ(parseLinkSetting(c.text, s), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(s.kind, c.kind);
+        if (c.kind == Kind::descriptor) { EXPECT_EQ(s.fd, c.fd); }
+        EXPECT_EQ(s.tcpPort, c.port);
+        EXPECT_STREQ(s.path, c.path);
+        EXPECT_EQ(s.telnet, c.telnet);
+    }
+}
+
+TEST(LinkSettings, PortVariableBeatsTheCommonOneAndTelnetFollows) {
+    ScopedEnv env;
+    env.set("ORVO_LINK", "fd:7");
+    env.set("ORVO_LINK1", "listen:2323");
+    env.set("ORVO_TELNET2", "1");
+    LinkSetting s;
+    ASSERT_TRUE(linkSettingFromEnvironment(0, s));  // COM1
+    EXPECT_EQ(s.kind, LinkSetting::Kind::listener);
+    EXPECT_TRUE(s.telnet);
+    ASSERT_TRUE(linkSettingFromEnvironment(1, s));  // COM2
+    EXPECT_EQ(s.kind, LinkSetting::Kind::descriptor);
+    EXPECT_EQ(s.fd, 7);
+    EXPECT_TRUE(s.telnet);
+    ASSERT_TRUE(linkSettingFromEnvironment(2, s));  // COM3
+    EXPECT_FALSE(s.telnet);
+    env.set("ORVO_TELNET1", "0");
+    ASSERT_TRUE(linkSettingFromEnvironment(0, s));
+    EXPECT_FALSE(s.telnet);
+    env.set("ORVO_TELNET1", "yes");
+    EXPECT_FALSE(linkSettingFromEnvironment(0, s));
+    env.set("ORVO_LINK4", "/dev/ttyS0");
+    EXPECT_FALSE(linkSettingFromEnvironment(3, s)) << "an unreadable setting opens nothing";
+}
+
+// The termios and modem-line calls a serial device gets. The device is a pty
+// slave (it opens like one); every terminal call lands in the fake.
+class FakeSerialLine : public SerialLine {
+public:
+    termios attrs{};
+    std::vector<termios> sets;
+    int modem = TIOCM_CD | TIOCM_DTR;
+    std::vector<std::string> log;
+
+    FakeSerialLine() {
+        attrs.c_cflag = CS7 | PARENB | CREAD;
+        attrs.c_lflag = ICANON | ECHO;
+        cfsetispeed(&attrs, B9600);
+        cfsetospeed(&attrs, B9600);
+    }
+    int getAttributes(int, termios& t) override { t = attrs; return 0; }
+    int setAttributes(int, const termios& t) override { attrs = t; sets.push_back(t); log.push_back("set"); return 0; }
+    int modemLines(int, int& bits) override { bits = modem; log.push_back("get modem"); return 0; }
+    int clearModemLines(int, int bits) override {
+        modem &= ~bits;
+        log.push_back("clear " + std::to_string(bits));
+        return 0;
+    }
+    int setModemLines(int, int bits) override {
+        modem |= bits;
+        log.push_back("raise " + std::to_string(bits));
+        return 0;
+    }
+    int discard(int, int queue) override { log.push_back("flush " + std::to_string(queue)); return 0; }
+};
+
+TEST_F(LinkDriverTest, SerialDeviceLineSettingsFlowControlDtrAndCarrier) {
+    PtyPair pty;
+    ScopedEnv env;
+    env.set("ORVO_LINK1", "device:" + pty.slavePath);
+    FakeSerialLine line;
+    const termios original = line.attrs;
+    Link link(line);
+    ASSERT_EQ(link.call(0x04).ax, 0x1954);
+    EXPECT_EQ(line.attrs.c_lflag & (ICANON | ECHO), 0u) << "raw while open";
+
+    link.call(0x00, 0xA3);  // 2400 8N1
+    EXPECT_EQ(cfgetospeed(&line.attrs), speed_t(B2400));
+    EXPECT_EQ(cfgetispeed(&line.attrs), speed_t(B2400));
+    EXPECT_EQ(line.attrs.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(line.attrs.c_cflag & (PARENB | CSTOPB), 0u);
+    link.call(0x00, 0xBE);  // 2400 7E2
+    EXPECT_EQ(line.attrs.c_cflag & CSIZE, tcflag_t(CS7));
+    EXPECT_EQ(line.attrs.c_cflag & (PARENB | PARODD | CSTOPB), tcflag_t(PARENB | CSTOPB));
+    link.call(0x00, 0x4B);  // 300 8O1
+    EXPECT_EQ(cfgetospeed(&line.attrs), speed_t(B300));
+    EXPECT_EQ(line.attrs.c_cflag & (PARENB | PARODD), tcflag_t(PARENB | PARODD));
+
+    link.call(0x0F, 0xFF);
+    EXPECT_NE(line.attrs.c_cflag & CRTSCTS, 0u);
+    link.call(0x0F, 0x00);
+    EXPECT_EQ(line.attrs.c_cflag & CRTSCTS, 0u);
+
+    EXPECT_TRUE(link.carrier());
+    line.log.clear();
+    link.call(0x06, 0);
+    EXPECT_EQ(line.log, std::vector<std::string>{"clear " + std::to_string(TIOCM_DTR)});
+    EXPECT_TRUE(link.carrier()) << "the modem, not the driver, drops the carrier";
+    line.modem &= ~TIOCM_CD;
+    EXPECT_FALSE(link.carrier());
+    line.modem |= TIOCM_CD;
+
+    link.call(0x05);
+    EXPECT_EQ(line.attrs.c_cflag, original.c_cflag);
+    EXPECT_EQ(line.attrs.c_lflag, original.c_lflag);
+}
+
+TEST_F(LinkDriverTest, LineSettingsTouchOnlyASerialDevice) {
+    PtyPair pty;
+    FakeSerialLine line;
+    Link link(line);
+    ASSERT_TRUE(link.init(pty.slave.fd));
+    const size_t setsAtOpen = line.sets.size();
+    line.log.clear();
+    link.call(0x00, 0xA3);
+    link.call(0x0F, 0xFF);
+    EXPECT_EQ(line.sets.size(), setsAtOpen);
+    link.carrier();
+    for (const auto& entry : line.log) EXPECT_NE(entry, "get modem");
+}
+
+}  // namespace
