@@ -114,5 +114,7 @@ private:
     int fd_ = -1;
     std::size_t recordSize_ = 1;
     long position_ = 0;  // in records
+    uint8_t access_ = accessReadWrite;
+    int heldLock_ = 0;  // LOCK_SH / LOCK_EX held while open, 0 for none
     char name_[256] = {};
 };

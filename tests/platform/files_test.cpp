@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/fake_platform.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string resolved(const std::string& dosName) {
+    char out[1024];
+    EXPECT_TRUE(resolveDosPath(dosName.data(), dosName.size(), out, sizeof out)) << dosName;
+    return out;
+}
+
+// Reads every line until eof, as the door's readers do.
+std::vector<std::string> readAll(const std::string& path, int capacity) {
+    TextFile f;
+    f.assign(Text(path));
+    EXPECT_EQ(f.reset(), 0);
+    std::vector<std::string> lines;
+    for (int guard = 0; guard < 100; ++guard) {
+        bool atEnd = false;
+        EXPECT_EQ(f.eof(atEnd), 0);
+        if (atEnd) break;
+        Text line;
+        EXPECT_EQ(f.readLine(line, capacity), 0);
+        lines.emplace_back(line.view());
+    }
+    EXPECT_EQ(f.close(), 0);
+    return lines;
+}
+
+struct ReaderCase {
+    const char* what;
+    std::string bytes;
+    int capacity;
+    std::vector<std::string> lines;
+};
+
+TEST(TextFileReader, LineEndsCtrlZAndLongLines) {
+    const std::string longLine(300, 'x');
+    // A CR as the last byte of one buffer fill and its LF as the first of the next.
+    const std::string acrossFill = std::string(4095, 'a') + "\r\nnext";
+    const std::vector<ReaderCase> cases = {
+        {"CR LF", "one\r\ntwo\r\n", 255, {"one", "two"}},
+        {"LF", "one\ntwo\n", 255, {"one", "two"}},
+        {"CR", "one\rtwo\r", 255, {"one", "two"}},
+        {"mixed, empty lines kept", "a\r\n\nb\r\rc", 255, {"a", "", "b", "", "c"}},
+        {"no final line end", "one\r\ntwo", 255, {"one", "two"}},
+        {"Ctrl-Z ends the file", "one\r\ntw\x1Ao\r\nthree\r\n", 255, {"one", "tw"}},
+        {"Ctrl-Z right after a line end", "one\r\n\x1A", 255, {"one"}},
+        {"empty file", "", 255, {}},
+        {"long line cut, rest skipped", longLine + "\r\nnext\r\n", 255, {std::string(255, 'x'), "next"}},
+        {"capacity of the field", "abcdefgh\nij\n", 5, {"abcde", "ij"}},
+        {"CR LF split across fills", acrossFill, 255, {std::string(255, 'a'), "next"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        dir.write("t.txt", c.bytes);
+        EXPECT_EQ(readAll(dir.file("t.txt"), c.capacity), c.lines) << c.what;
+    }
+}
+
+TEST(TextFileReader, ReadingAtTheEndGivesAnEmptyLine) {
+    TempDir dir;
+    dir.write("t.txt", "only");
+    TextFile f;
+    f.assign(Text(dir.file("t.txt")));
+    ASSERT_EQ(f.reset(), 0);
+    Text line;
+    ASSERT_EQ(f.readLine(line), 0);
+    EXPECT_EQ(line, "only");
+    line = "stale";
+    EXPECT_EQ(f.readLine(line), 0);
+    EXPECT_EQ(line, "");
+    bool atEnd = false;
+    EXPECT_EQ(f.eof(atEnd), 0);
+    EXPECT_TRUE(atEnd);
+}
+
+TEST(TextFileErrors, OpenAndUseErrors) {
+    TempDir dir;
+    dir.write("there.txt", "x\r\n");
+    TextFile f;
+    f.assign(Text(dir.file("missing.txt")));
+    EXPECT_EQ(f.reset(), rtFileNotFound);
+    f.assign(Text(dir.file("nofolder/missing.txt")));
+    EXPECT_EQ(f.reset(), rtPathNotFound);
+    f.assign(Text(dir.path()));
+    EXPECT_EQ(f.reset(), rtAccessDenied);  // a folder is no file
+
+    Text line;
+    TextFile closed;
+    EXPECT_EQ(closed.readLine(line), rtFileNotOpen);
+    EXPECT_EQ(closed.close(), rtFileNotOpen);
+
+    TextFile reading;
+    reading.assign(Text(dir.file("there.txt")));
+    ASSERT_EQ(reading.reset(), 0);
+    EXPECT_EQ(reading.writeLine(Text("no")), rtFileNotOpenForOutput);
+    EXPECT_EQ(reading.close(), 0);
+}
+
+TEST(TextFileWriter, WritesCrLfLines) {
+    TempDir dir;
+    dir.write("out.txt", "old contents that are longer");
+    TextFile f;
+    f.assign(Text(dir.file("OUT.TXT")));  // found without regard to case
+    ASSERT_EQ(f.rewrite(), 0);
+    EXPECT_EQ(f.writeLine(Text("first")), 0);
+    EXPECT_EQ(f.write(Text("sec")), 0);
+    EXPECT_EQ(f.writeLine(Text("ond")), 0);
+    EXPECT_EQ(f.writeLine(), 0);
+    Text line;
+    EXPECT_EQ(f.readLine(line), rtFileNotOpenForInput);
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(dir.read("out.txt"), "first\r\nsecond\r\n\r\n");
+}
+
+TEST(TextFileWriter, LargeOutputSurvivesTheBuffer) {
+    TempDir dir;
+    TextFile f;
+    f.assign(Text(dir.file("big.txt")));
+    ASSERT_EQ(f.rewrite(), 0);
+    std::string expected;
+    Text row(std::string(200, 'r'));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(f.writeLine(row), 0);
+        expected += std::string(200, 'r') + "\r\n";
+    }
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(dir.read("big.txt"), expected);
+}
+
+TEST(TextFileWriter, FullDiskIsReportedAtClose) {
+    TextFile f;
+    f.assign(Text("/dev/full"));
+    ASSERT_EQ(f.rewrite(), 0);
+    EXPECT_EQ(f.writeLine(Text("lost")), 0);  // still in the buffer
+    EXPECT_EQ(f.close(), rtDiskWriteError);
+    EXPECT_FALSE(f.isOpen());
+}
+
+TEST(TextFileConsole, EmptyNameWritesOnTheLocalConsole) {
+    resetProgramState();
+    TextFile f;
+    f.assign(Text(""));
+    ASSERT_EQ(f.rewrite(), 0);
+    EXPECT_EQ(f.writeLine(Text("hello")), 0);
+    EXPECT_EQ(f.write(Text("there")), 0);
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(consoleRow(1), "hello");
+    EXPECT_EQ(consoleRow(2), "there");
+}
+
+class PathLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("Bbs/door.sys", "x");
+        dir.write("top.ans", "x");
+        dir.enter();
+    }
+    TempDir dir;
+};
+
+TEST_F(PathLookup, CaseSeparatorsAndDriveLetters) {
+    std::string dosRoot = dir.path();
+    std::replace(dosRoot.begin(), dosRoot.end(), '/', '\\');
+    std::transform(dosRoot.begin(), dosRoot.end(), dosRoot.begin(), [](unsigned char c) { return std::toupper(c); });
+    struct Case {
+        std::string dosName, path;
+    } cases[] = {
+        {"top.ans", "top.ans"},
+        {"TOP.ANS", "top.ans"},
+        {"BBS\\DOOR.SYS", "Bbs/door.sys"},
+        {"bbs/Door.Sys", "Bbs/door.sys"},
+        {"BBS\\\\DOOR.SYS", "Bbs/door.sys"},
+        {".\\BBS\\DOOR.SYS", "./Bbs/door.sys"},
+        {"C:TOP.ANS", "top.ans"},
+        {"c:BBS\\DOOR.SYS", "Bbs/door.sys"},
+        {"C:" + dosRoot + "\\BBS\\DOOR.SYS", dir.path() + "/Bbs/door.sys"},
+        {dosRoot + "\\TOP.ANS", dir.path() + "/top.ans"},
+        {"NEW.DAT", "NEW.DAT"},
+        {"BBS\\NEW.DAT", "Bbs/NEW.DAT"},
+        {"BBS\\", "Bbs/"},
+        {"NONE\\NEW.DAT", "NONE/NEW.DAT"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolved(c.dosName), c.path) << c.dosName;
+}
+
+TEST_F(PathLookup, TooLongForTheOutputIsRefused) {
+    char small[8];
+    EXPECT_FALSE(resolveDosPath("BBS\\DOOR.SYS", 12, small, sizeof small));
+}
+
+TEST_F(PathLookup, Attributes) {
+    uint8_t attr = 0xFF;
+    EXPECT_EQ(getFileAttributes(Text("BBS"), attr), 0);
+    EXPECT_TRUE(attr & attrDirectory);
+    EXPECT_EQ(getFileAttributes(Text("bbs\\DOOR.SYS"), attr), 0);
+    EXPECT_FALSE(attr & attrDirectory);
+    EXPECT_EQ(getFileAttributes(Text("MISSING.DAT"), attr), rtFileNotFound);
+    EXPECT_EQ(getFileAttributes(Text("NOWHERE\\MISSING.DAT"), attr), rtPathNotFound);
+}
+
+std::string pattern(std::size_t n, int seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
+    return s;
+}
+
+TEST(RecordFileTest, WholeRecordsRoundTrip) {
+    TempDir dir;
+    constexpr std::size_t size = 4353;
+    RecordFile f;
+    f.assign(Text(dir.file("orvo.dat")), size);
+    ASSERT_EQ(f.rewrite(), 0);
+    std::string a = pattern(size, 1), b = pattern(size, 2);
+    ASSERT_EQ(f.writeRecord(a.data()), 0);
+    ASSERT_EQ(f.writeRecord(b.data()), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(dir.read("orvo.dat"), a + b);
+
+    uint8_t saved = fileMode;
+    fileMode = accessReadWrite | shareDenyNone;
+    ASSERT_EQ(f.reset(), 0);
+    std::string got(size, '\0');
+    ASSERT_EQ(f.seek(1), 0);
+    ASSERT_EQ(f.readRecord(got.data()), 0);
+    EXPECT_EQ(got, b);
+    bool atEnd = false;
+    EXPECT_EQ(f.eof(atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    EXPECT_EQ(f.readRecord(got.data()), rtDiskReadError);  // past the end
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_EQ(f.writeRecord(b.data()), 0);  // overwrite in place
+    EXPECT_EQ(f.close(), 0);
+    fileMode = saved;
+    EXPECT_EQ(dir.read("orvo.dat"), b + b);
+}
+
+TEST(RecordFileTest, ShortFileIsAReadError) {
+    TempDir dir;
+    dir.write("short.dat", std::string(100, 'x'));
+    RecordFile f;
+    f.assign(Text(dir.file("short.dat")), 4353);
+    ASSERT_EQ(f.reset(), 0);
+    std::string got(4353, '\0');
+    EXPECT_EQ(f.readRecord(got.data()), rtDiskReadError);
+    EXPECT_EQ(f.close(), 0);
+}
+
+TEST(RecordFileTest, BlockReadCountsWholeRecords) {
+    TempDir dir;
+    dir.write("bytes.bin", "abcdefghij");
+    RecordFile f;
+    f.assign(Text(dir.file("BYTES.BIN")), 4);
+    ASSERT_EQ(f.reset(), 0);
+    char buf[64] = {};
+    std::size_t got = 99;
+    ASSERT_EQ(f.blockRead(buf, 10, got), 0);
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+    ASSERT_EQ(f.blockRead(buf, 10, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(f.close(), 0);
+}
+
+TEST(RecordFileTest, ReadOnlyModeRefusesWrites) {
+    TempDir dir;
+    dir.write("r.dat", "abcd");
+    uint8_t saved = fileMode;
+    fileMode = accessRead | shareDenyNone;
+    RecordFile f;
+    f.assign(Text(dir.file("r.dat")), 4);
+    ASSERT_EQ(f.reset(), 0);
+    EXPECT_EQ(f.writeRecord("wxyz"), rtAccessDenied);
+    EXPECT_EQ(f.close(), 0);
+    fileMode = saved;
+    EXPECT_EQ(dir.read("r.dat"), "abcd");
+    RecordFile missing;
+    missing.assign(Text(dir.file("none.dat")), 4);
+    EXPECT_EQ(missing.reset(), rtFileNotFound);
+    EXPECT_EQ(missing.readRecord(nullptr), rtFileNotOpen);
+}
+
+// Another program holding the file: a child process takes a flock on it and
+// keeps it until told to let go.
+class OtherProcessLock {
+public:
+    OtherProcessLock(const std::string& path, int lock) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = ::open(path.c_str(), O_RDONLY);
+            char c = (fd >= 0 && flock(fd, lock) == 0) ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char c = 0;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        locked = c == 'y';
+    }
+    ~OtherProcessLock() {
+        ::close(releaseFd_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool locked = false;
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+};
+
+TEST(Sharing, OpenModesAgainstAnotherProgramsLock) {
+    struct Case {
+        const char* what;
+        int otherLock;
+        uint8_t openMode;
+        int result;
+    } cases[] = {
+        {"deny-none read vs exclusive holder", LOCK_EX, accessRead | shareDenyNone, rtAccessDenied},
+        {"compat read vs exclusive holder", LOCK_EX, accessRead | shareCompat, rtAccessDenied},
+        {"deny-none read vs shared holder", LOCK_SH, accessRead | shareDenyNone, 0},
+        {"deny-write read vs shared holder", LOCK_SH, accessRead | shareDenyWrite, 0},
+        {"deny-read vs shared holder", LOCK_SH, accessRead | shareDenyRead, rtAccessDenied},
+        {"deny-all vs shared holder", LOCK_SH, accessRead | shareDenyAll, rtAccessDenied},
+    };
+    TempDir dir;
+    dir.write("door.sys", "line\r\n");
+    for (const auto& c : cases) {
+        OtherProcessLock other(dir.file("door.sys"), c.otherLock);
+        ASSERT_TRUE(other.locked);
+        TextFile f;
+        f.assign(Text(dir.file("DOOR.SYS")));
+        EXPECT_EQ(f.reset(c.openMode), c.result) << c.what;
+        if (f.isOpen()) {
+            EXPECT_EQ(f.close(), 0);
+        }
+        uint8_t attr = 0;
+        EXPECT_EQ(getFileAttributes(Text(dir.file("DOOR.SYS")), attr), 0) << "present all the same";
+    }
+    // Once the other program has let go the file opens.
+    TextFile f;
+    f.assign(Text(dir.file("door.sys")));
+    EXPECT_EQ(f.reset(accessRead | shareDenyNone), 0);
+}
+
+TEST(Sharing, DenyNoneRecordFilesOpenInSeveralCopies) {
+    TempDir dir;
+    dir.write("orvo.dat", std::string(8, 'x'));
+    uint8_t saved = fileMode;
+    fileMode = accessReadWrite | shareDenyNone;
+    RecordFile first, second;
+    first.assign(Text(dir.file("orvo.dat")), 8);
+    second.assign(Text(dir.file("orvo.dat")), 8);
+    ASSERT_EQ(first.reset(), 0);
+    ASSERT_EQ(second.reset(), 0);
+    {
+        // And another program can take the file exclusively in between records.
+        OtherProcessLock other(dir.file("orvo.dat"), LOCK_EX);
+        EXPECT_TRUE(other.locked);
+    }
+    EXPECT_EQ(first.writeRecord("12345678"), 0);
+    char got[8];
+    EXPECT_EQ(second.readRecord(got), 0);
+    EXPECT_EQ(std::string(got, 8), "12345678");
+    fileMode = saved;
+}
+
+TEST(Sharing, CompatRecordFileKeepsItsLockAfterAWrite) {
+    // A record write raises the shared lock of a compatibility open for the
+    // write only; the open still holds the file against exclusive openers.
+    TempDir dir;
+    dir.write("c.dat", "abcd");
+    uint8_t saved = fileMode;
+    fileMode = accessReadWrite | shareCompat;
+    RecordFile f;
+    f.assign(Text(dir.file("c.dat")), 4);
+    ASSERT_EQ(f.reset(), 0);
+    ASSERT_EQ(f.writeRecord("wxyz"), 0);
+    TextFile exclusive;
+    exclusive.assign(Text(dir.file("c.dat")));
+    EXPECT_EQ(exclusive.reset(accessRead | shareDenyAll), rtAccessDenied);
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(exclusive.reset(accessRead | shareDenyAll), 0);
+    fileMode = saved;
+}
+
+}  // namespace
