@@ -66,6 +66,7 @@ public:
 private:
     uint16_t initialise(uint16_t port);
     bool openLink(const LinkSetting& s);
+    bool openStdio(int readFd, int writeFd);
     bool openDescriptors(int readFd, int writeFd);
     bool openDevice(const char* path);
     bool acceptCaller(uint16_t tcpPort);
@@ -77,6 +78,7 @@ private:
     void setFlowControl(bool on);
     void setDtr(bool raise);
     uint16_t status();
+    uint16_t statusBits();
     uint8_t receive();
     bool transmit(uint8_t byte);
     bool queue(const uint8_t* p, size_t n);

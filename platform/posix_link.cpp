@@ -123,7 +123,7 @@ PosixLinkDriver::~PosixLinkDriver() { shutdown(); }
 
 void PosixLinkDriver::service(Regs& r) {
     switch (r.ah()) {
-    case 0x00: setLine(r.al()); r.ax = status(); break;
+    case 0x00: setLine(r.al()); r.ax = statusBits(); break;
     case 0x02: r.ax = receive(); break;
     case 0x03: r.ax = status(); break;
     case 0x04: r.ax = initialise(r.dx); break;
@@ -163,18 +163,23 @@ uint16_t PosixLinkDriver::initialise(uint16_t port) {
 
 bool PosixLinkDriver::openLink(const LinkSetting& s) {
     switch (s.kind) {
-    case LinkSetting::Kind::stdio:
-        if (!openDescriptors(STDIN_FILENO, STDOUT_FILENO)) return false;
-        releaseStdioForLink();
-        return true;
+    case LinkSetting::Kind::stdio: return openStdio(STDIN_FILENO, STDOUT_FILENO);
     case LinkSetting::Kind::descriptor:
-        if (!openDescriptors(s.fd, s.fd)) return false;
-        if (s.fd == STDIN_FILENO || s.fd == STDOUT_FILENO) releaseStdioForLink();
-        return true;
+        if (s.fd == STDIN_FILENO || s.fd == STDOUT_FILENO) return openStdio(s.fd, s.fd);
+        return openDescriptors(s.fd, s.fd);
     case LinkSetting::Kind::device: return openDevice(s.path);
     case LinkSetting::Kind::listener: return acceptCaller(s.tcpPort);
     }
     return false;
+}
+
+// The terminal the door was started from becomes the caller's: the sysop's
+// view leaves it first, so the modes the platform hands back are the ones
+// kept here and restored at the end.
+bool PosixLinkDriver::openStdio(int readFd, int writeFd) {
+    if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) return false;
+    releaseStdioForLink();
+    return openDescriptors(readFd, writeFd);
 }
 
 // Takes over a read and a write descriptor: non-blocking, a terminal in raw
@@ -345,6 +350,11 @@ bool PosixLinkDriver::carrier() {
 uint16_t PosixLinkDriver::status() {
     if (connected_) checkLine();
     if (rx_.empty() && connected_) readIn();
+    return statusBits();
+}
+
+// The status word from what the driver holds, without touching the link.
+uint16_t PosixLinkDriver::statusBits() {
     uint8_t ah = 0;
     if (!rx_.empty()) ah |= 0x01;
     if (!tx_.full()) ah |= 0x20;
@@ -461,7 +471,8 @@ void PosixLinkDriver::readIn() {
         TelnetReplies replies{answers, sizeof answers};
         const size_t got = telnetDecode(codec_, raw, static_cast<size_t>(n), decoded, replies);
         rx_.put(decoded, got);
-        tx_.put(answers, replies.length);  // protocol answers: dropped only if the ring is full
+        // Protocol answers go out whole or, with the ring full, not at all.
+        if (tx_.room() >= replies.length) tx_.put(answers, replies.length);
     }
 }
 
