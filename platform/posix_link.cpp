@@ -397,7 +397,8 @@ int PosixLinkDriver::inputDescriptor() const { return connected_ ? readFd_ : -1;
 
 short PosixLinkDriver::pollEvents() const {
     if (!connected_) return 0;
-    short events = POLLIN | POLLRDHUP;
+    // With the receive ring full, input would wake every wait at once.
+    short events = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
     if (!tx_.empty() && sameFd_) events |= POLLOUT;
     return events;
 }

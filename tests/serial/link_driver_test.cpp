@@ -405,6 +405,23 @@ TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
     }
 }
 
+// More input than the receive ring holds stays in the link, in order, and a
+// full ring does not make the platform's poll wake at once.
+TEST_F(LinkDriverTest, InputBeyondTheReceiveRingWaitsInTheLink) {
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    std::string input(PosixLinkDriver::receiveSize + 4000, '\0');
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>('a' + i % 26);
+    put(sp.caller.fd, input);
+    link.driver->pump();
+    EXPECT_EQ(link.driver->pollEvents() & POLLIN, 0);
+    std::string got;
+    while (link.ready()) got += static_cast<char>(link.call(0x02).al());
+    EXPECT_TRUE(got == input) << got.size() << " of " << input.size() << " bytes, or out of order";
+    EXPECT_NE(link.driver->pollEvents() & POLLIN, 0);
+}
+
 TEST_F(LinkDriverTest, TelnetLinkDecodesInputAnswersAndDoublesIac) {
     ScopedEnv env;
     env.set("ORVO_TELNET", "1");
