@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
+    InScratchFolder here;
     FakePlatform fake;
     limitIdleWaits(fake);
     freshProgramState();

@@ -58,7 +58,6 @@ const std::string& scratchFolder() {
         if (!mkdtemp(tmpl.data())) fuzzFailure("cannot make the scratch folder");
         scratchPath = tmpl;
         std::atexit(removeScratch);
-        if (chdir(scratchPath.c_str()) != 0) fuzzFailure("cannot enter the scratch folder");
     }
     return scratchPath;
 }
@@ -74,6 +73,15 @@ void writeScratchFile(const char* name, const std::string& bytes) {
         done += static_cast<std::size_t>(n);
     }
     close(fd);
+}
+
+InScratchFolder::InScratchFolder() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (previous_ < 0 || chdir(scratchFolder().c_str()) != 0) fuzzFailure("cannot enter the scratch folder");
+}
+
+InScratchFolder::~InScratchFolder() {
+    if (fchdir(previous_) != 0) fuzzFailure("cannot leave the scratch folder");
+    close(previous_);
 }
 
 bool cursorInWindow() {

@@ -41,11 +41,24 @@ void limitIdleWaits(FakePlatform& fake);
 // Keys from the sysop's keyboard (PC key codes) or from the caller's link.
 void feedKeys(FakePlatform& fake, const std::string& keys, bool fromCaller);
 
-// The process's scratch folder, made once and removed at exit; the first call
-// makes it the current directory.
+// The process's scratch folder, made once and removed at exit.
 const std::string& scratchFolder();
 // Writes the bytes to a file of that name in the scratch folder.
 void writeScratchFile(const char* name, const std::string& bytes);
+
+// Makes the scratch folder the current directory while it lives (the door
+// names its files relative to it). The fuzzer reads its corpus by relative
+// names between runs, so the folder is left again after every input.
+class InScratchFolder {
+public:
+    InScratchFolder();
+    ~InScratchFolder();
+    InScratchFolder(const InScratchFolder&) = delete;
+    InScratchFolder& operator=(const InScratchFolder&) = delete;
+
+private:
+    int previous_;  // descriptor of the folder to return to
+};
 
 // The cursor stands inside the console window, or just beyond the right edge
 // of the bottom row of the full screen (where a write into the bottom-right

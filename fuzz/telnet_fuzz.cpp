@@ -5,7 +5,6 @@
 // answers fit the room the header promises (the buffers are sized exactly,
 // so the address sanitizer sees any overrun); and two codecs answering each
 // other fall quiet.
-#include <cstring>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzFailure("cut input decodes differently");
 
     if (bytes.find('\xff') == std::string::npos && bytes.find('\r') == std::string::npos &&
-        (once.data.size() != bytes.size() || std::memcmp(once.data.data(), p, bytes.size()) != 0))
+        once.data != std::vector<uint8_t>(p, p + bytes.size()))
         fuzzFailure("plain data did not pass unchanged");
 
     requireQuietExchange(whole, once.replies, offered);
