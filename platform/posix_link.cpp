@@ -468,7 +468,7 @@ void PosixLinkDriver::readIn() {
             rx_.put(raw, static_cast<size_t>(n));
             continue;
         }
-        uint8_t answers[readChunk];
+        uint8_t answers[telnetReplyRoom(readChunk)];
         TelnetReplies replies{answers, sizeof answers};
         const size_t got = telnetDecode(codec_, raw, static_cast<size_t>(n), decoded, replies);
         rx_.put(decoded, got);

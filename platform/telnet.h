@@ -30,16 +30,21 @@ struct TelnetCodec {
     std::array<Side, 256> his{};   // options the client performs
 };
 
-// Where the decoder puts its answers to the client (raw protocol bytes). Room
-// for as many bytes as the decoded input had is always enough.
+// Where the decoder puts its answers to the client (raw protocol bytes).
 struct TelnetReplies {
     uint8_t* data;
     size_t capacity;
     size_t length = 0;
 };
 
+// The answer room a read of n bytes needs: each answer is three bytes for an
+// option byte, and the first option byte of a read may end a negotiation
+// begun in the read before, so a one-byte read can need three.
+constexpr size_t telnetReplyRoom(size_t n) { return n + 2; }
+
 // Decodes n bytes of the link into out (room for n bytes); returns the number
-// of data bytes. Answers to negotiations are appended to replies.
+// of data bytes. Answers to negotiations are appended to replies, which needs
+// telnetReplyRoom(n) bytes free; an answer without room is lost.
 size_t telnetDecode(TelnetCodec& codec, const uint8_t* in, size_t n, uint8_t* out, TelnetReplies& replies);
 
 // One byte for the link: 255 doubled. Returns the count written to out (1 or 2).

@@ -116,6 +116,38 @@ TEST(TelnetDecode, SplitAtEveryByteGivesTheSameResult) {
     }
 }
 
+// Each read gets exactly the answer room the header asks for: a read holding
+// only the option byte of a negotiation, and a full read that starts with such
+// a tail and is packed with negotiations, lost their last answer.
+TEST(TelnetDecode, AnswerLostWhenNegotiationSplitAcrossReads) {
+    auto decodeExact = [](TelnetCodec& codec, const std::string& chunk, std::string& answers) {
+        std::string out(chunk.size(), '\0');
+        std::string room(telnetReplyRoom(chunk.size()), '\0');
+        TelnetReplies replies{reinterpret_cast<uint8_t*>(room.data()), room.size()};
+        telnetDecode(codec, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(),
+                     reinterpret_cast<uint8_t*>(out.data()), replies);
+        answers.append(room.data(), replies.length);
+    };
+    {
+        TelnetCodec codec;
+        std::string answers;
+        decodeExact(codec, {char(IAC), char(WILL)}, answers);
+        decodeExact(codec, {char(108)}, answers);
+        EXPECT_EQ(answers, cmd(DONT, 108));
+    }
+    {
+        TelnetCodec codec;
+        std::string answers;
+        decodeExact(codec, {char(IAC), char(DO)}, answers);
+        std::string full(1, char(24));
+        while (full.size() + 3 <= 4096) full += cmd(WILL, static_cast<uint8_t>(100 + full.size() % 100));
+        decodeExact(codec, full, answers);
+        ASSERT_GE(answers.size(), 3u);
+        EXPECT_EQ(answers.size(), 3 * (1 + (full.size() - 1) / 3));
+        EXPECT_EQ(answers.substr(0, 3), cmd(WONT, 24));
+    }
+}
+
 TEST(TelnetEncode, DoublesOnly255) {
     std::string out;
     for (int b : {0, int('A'), int('\r'), 0xFE, 0xFF, 0x0A}) {
