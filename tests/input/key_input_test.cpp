@@ -78,6 +78,11 @@ TEST_F(KeyInput, EscapeWaitsAreBoundedAtFourTimesSixtyMilliseconds) {
     start = fake.nowMs;
     EXPECT_EQ(readKey(), '[');
     EXPECT_EQ(msSince(start), 240u);  // the byte after ESC was there at once
+
+    fake.pushLink("\x1b[A");
+    start = fake.nowMs;
+    EXPECT_EQ(readKey(), 0);
+    EXPECT_EQ(msSince(start), 0u);  // a whole sequence costs no wait
 }
 
 TEST_F(KeyInput, SequenceSplitAtEveryByteStillDecodes) {
