@@ -1,13 +1,448 @@
+// The platform on Linux: the sysop's terminal (the console drawn on it, its
+// keyboard decoded), or a plain-text copy on standard output when there is
+// no terminal; waits that sleep in poll() while the link is served; the clock,
+// tones, signals and the software interrupts the door calls.
 #include "platform/posix_platform.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/line_input.h"
+#include "platform/link_driver.h"
+#include "platform/program_exit.h"
+#include "platform/sysop_terminal.h"
 
 volatile std::sig_atomic_t hangupSignalled = 0;
 volatile std::sig_atomic_t terminateSignal = 0;
 
-[[noreturn]] static void notBuilt(const char* what) { std::fprintf(stderr, "orvo: %s is not built yet\n", what); std::abort(); }
+namespace {
 
-void releaseStdioForLink() { notBuilt("releaseStdioForLink"); }
-void startPosixPlatform() { notBuilt("startPosixPlatform"); }
-void stopPosixPlatform() {}
+// How long one time-slice release sleeps when nothing arrives.
+constexpr unsigned idleWaitMs = 200;
+// Tones closer together than this are one burst: one bell.
+constexpr uint64_t toneBurstGapMs = 300;
+
+uint64_t monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// --- what the crash handler needs, kept in plain statics ---------------
+// The descriptor whose modes were changed, the modes to put back, and
+// whether they still need putting back.
+int modesFd = -1;
+termios savedModes;
+volatile std::sig_atomic_t modesChanged = 0;
+int viewFdForSignals = -1;
+
+const char leaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25;1H\r\n";
+
+void writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Async-signal-safe: only tcsetattr and write.
+void restoreModesNow() {
+    if (modesChanged) {
+        tcsetattr(modesFd, TCSAFLUSH, &savedModes);
+        modesChanged = 0;
+    }
+}
+
+void crashHandler(int sig) {
+    if (viewFdForSignals >= 0) {
+        int fd = viewFdForSignals;
+        viewFdForSignals = -1;
+        writeAll(fd, leaveSequence, sizeof leaveSequence - 1);
+    }
+    restoreModesNow();
+    raise(sig);  // the handler was reset on entry: the default action now
+}
+
+void terminateHandler(int sig) { terminateSignal = sig; }
+void hangupHandler(int) { hangupSignalled = 1; }
+
+void installSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sa.sa_flags = 0;  // no SA_RESTART: poll() and read() wake up
+    sa.sa_handler = terminateHandler;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = hangupHandler;
+    sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sa.sa_handler = crashHandler;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+}
+
+// Puts a terminal into raw mode, keeping its modes for the restore.
+bool enterRawMode(int fd) {
+    termios t;
+    if (tcgetattr(fd, &t) != 0) return false;
+    savedModes = t;
+    modesFd = fd;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 0;  // reads never block; poll() does the waiting
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSAFLUSH, &t) != 0) return false;
+    modesChanged = 1;
+    return true;
+}
+
+// --- the plain-text copy on standard output ------------------------------
+struct EchoBuffer {
+    char bytes[4096];
+    std::size_t n = 0;
+    void flush() {
+        writeAll(STDOUT_FILENO, bytes, n);
+        n = 0;
+    }
+    void put(const char* p, int k) {
+        if (n + static_cast<std::size_t>(k) > sizeof bytes) flush();
+        std::memcpy(bytes + n, p, static_cast<std::size_t>(k));
+        n += static_cast<std::size_t>(k);
+    }
+};
+EchoBuffer echoBuffer;
+
+void echoToStdout(uint8_t c) {
+    switch (c) {
+    case 13:
+    case 7:
+    case 8: return;  // actions on the screen, not text
+    case 10:
+        echoBuffer.put("\n", 1);
+        echoBuffer.flush();
+        return;
+    default: {
+        char glyph[3];
+        echoBuffer.put(glyph, cp437ToUtf8(c, glyph));
+    }
+    }
+}
+
+class PosixPlatform : public Platform {
+public:
+    void start();
+    void stop(bool atExit);
+    void release();
+    bool reportsToStderr() const;
+
+    ClockTime clockNow() override;
+    void delayMs(unsigned ms) override;
+    void tone(unsigned hz, unsigned ms) override;
+    bool localKeyPressed() override;
+    uint8_t localReadKey() override;
+    int readConsoleLine(Text& line, int capacity) override;
+    void interrupt(uint8_t vector, Regs& regs) override;
+    void present() override;
+    void waitForInput(unsigned maxMs) override;
+
+private:
+    void attachTerminal(int fd, bool owned);
+    void readKeyboard();
+    // Sleeps in poll() until maxMs passes; with wakeOnInput it returns as
+    // soon as a key or a caller byte may be waiting.
+    void sleepPolling(unsigned maxMs, bool wakeOnInput);
+    void checkSignals();
+    int readStdinLine(Text& line, int capacity);
+
+    bool started_ = false;
+    bool stdinIsLine_ = true;  // standard input still ours (no link on it)
+    int keyFd_ = -1;           // the sysop's keyboard
+    int viewFd_ = -1;          // the sysop's terminal
+    bool ownsTerminalFd_ = false;
+    SysopView view_;
+    KeyDecoder keys_;
+    uint64_t lastToneEnd_ = 0;
+    bool toneSounded_ = false;
+};
+
+PosixPlatform* instance = nullptr;
+
+void PosixPlatform::attachTerminal(int fd, bool owned) {
+    if (!enterRawMode(fd)) {
+        if (owned) ::close(fd);
+        return;
+    }
+    keyFd_ = viewFd_ = fd;
+    ownsTerminalFd_ = owned;
+    viewFdForSignals = fd;
+    view_.begin(fd);
+}
+
+void PosixPlatform::start() {
+    if (started_) return;
+    started_ = true;
+    installSignals();
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO, false);
+    if (viewFd_ < 0) console.echo = echoToStdout;
+}
+
+void PosixPlatform::stop(bool atExit) {
+    if (!started_) return;
+    started_ = false;
+    // From exit() the link driver may be gone already; it closes itself then.
+    if (!atExit) linkDriver().shutdown();
+    if (viewFd_ >= 0) {
+        view_.draw(viewFd_);
+        viewFdForSignals = -1;
+        view_.end(viewFd_);
+    }
+    restoreModesNow();
+    if (ownsTerminalFd_) ::close(viewFd_);
+    keyFd_ = viewFd_ = -1;
+    ownsTerminalFd_ = false;
+    if (console.echo == echoToStdout) console.echo = nullptr;
+    echoBuffer.flush();
+}
+
+// Standard input/output become the caller's: the view leaves them, and moves
+// to the controlling terminal when that is another terminal.
+void PosixPlatform::release() {
+    stdinIsLine_ = false;
+    if (console.echo == echoToStdout) console.echo = nullptr;
+    echoBuffer.flush();
+    if (viewFd_ == STDIN_FILENO) {
+        viewFdForSignals = -1;
+        view_.end(viewFd_);
+        restoreModesNow();  // the link takes over the modes the terminal had
+        keyFd_ = viewFd_ = -1;
+    }
+    struct stat in, tty;
+    if (fstat(STDIN_FILENO, &in) != 0) std::memset(&in, 0, sizeof in);
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fstat(fd, &tty) != 0 || !isatty(fd) || (S_ISCHR(in.st_mode) && in.st_rdev == tty.st_rdev)) {
+        ::close(fd);
+        return;  // the same terminal: the view is kept in memory only
+    }
+    attachTerminal(fd, true);
+}
+
+bool PosixPlatform::reportsToStderr() const {
+    if (!started_ || viewFd_ >= 0) return false;
+    if (stdinIsLine_) return true;
+    // Standard input/output went to the caller: stderr only when it is elsewhere.
+    struct stat err, in, out;
+    if (fstat(STDERR_FILENO, &err) != 0) return false;
+    bool sameAsIn = fstat(STDIN_FILENO, &in) == 0 && in.st_dev == err.st_dev && in.st_ino == err.st_ino;
+    bool sameAsOut = fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+    return !sameAsIn && !sameAsOut;
+}
+
+ClockTime PosixPlatform::clockNow() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    ClockTime c;
+    c.hour = static_cast<uint16_t>(local.tm_hour);
+    c.minute = static_cast<uint16_t>(local.tm_min);
+    c.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    c.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+    return c;
+}
+
+void PosixPlatform::checkSignals() {
+    if (terminateSignal) haltProgram(128 + terminateSignal);
+    if (hangupSignalled && linkDriver().inputDescriptor() < 0) haltProgram(128 + SIGHUP);
+}
+
+void PosixPlatform::readKeyboard() {
+    if (keyFd_ < 0) return;
+    uint8_t bytes[64];
+    for (;;) {
+        ssize_t n = ::read(keyFd_, bytes, sizeof bytes);
+        if (n <= 0) break;
+        uint64_t now = monotonicMs();
+        for (ssize_t i = 0; i < n; ++i) keys_.feed(bytes[i], now);
+        if (n < static_cast<ssize_t>(sizeof bytes)) break;
+    }
+    keys_.tick(monotonicMs());
+}
+
+void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
+    LinkDriver& link = linkDriver();
+    const uint64_t deadline = monotonicMs() + maxMs;
+    bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
+    for (;;) {
+        link.pump();
+        present();
+        readKeyboard();
+        if (wakeOnInput && keys_.hasKey()) break;
+        uint64_t now = monotonicMs();
+        if (now >= deadline) break;
+        int timeout = static_cast<int>(deadline - now);
+        int escape = keys_.msUntilTimeout(now);
+        if (escape >= 0 && escape < timeout) timeout = escape;
+
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (keyFd_ >= 0) fds[n++] = pollfd{keyFd_, POLLIN, 0};
+        int linkFd = link.inputDescriptor();
+        short linkEvents = link.pollEvents();
+        if (!wakeOnInput) linkEvents &= POLLOUT;  // a delay only writes the link out
+        int linkSlot = -1;
+        if (linkFd >= 0 && !linkQuiet && (wakeOnInput || linkEvents)) {
+            linkSlot = static_cast<int>(n);
+            fds[n++] = pollfd{linkFd, linkEvents, 0};
+        }
+        int r = poll(fds, n, timeout);
+        if (r < 0 && errno != EINTR) break;
+        checkSignals();
+        if (r > 0 && linkSlot >= 0) {
+            short got = fds[linkSlot].revents;
+            if (got & (POLLIN | POLLHUP | POLLERR)) {
+                if (wakeOnInput) {
+                    link.pump();
+                    break;
+                }
+                if (!(got & POLLOUT)) linkQuiet = true;
+            }
+        }
+        if (r > 0 && keyFd_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+            keyFd_ = -1;  // the terminal is gone: no keyboard from now on
+        }
+    }
+    readKeyboard();
+    link.pump();
+    checkSignals();
+}
+
+void PosixPlatform::waitForInput(unsigned maxMs) { sleepPolling(maxMs, true); }
+
+void PosixPlatform::delayMs(unsigned ms) { sleepPolling(ms, false); }
+
+void PosixPlatform::tone(unsigned, unsigned ms) {
+    uint64_t now = monotonicMs();
+    if (!toneSounded_ || now >= lastToneEnd_ + toneBurstGapMs) {
+        if (viewFd_ >= 0) writeAll(viewFd_, "\a", 1);
+        toneSounded_ = true;
+    }
+    delayMs(ms);
+    lastToneEnd_ = monotonicMs();
+}
+
+bool PosixPlatform::localKeyPressed() {
+    readKeyboard();
+    return keys_.hasKey();
+}
+
+uint8_t PosixPlatform::localReadKey() {
+    while (!localKeyPressed()) waitForInput(idleWaitMs);
+    return keys_.takeKey();
+}
+
+int PosixPlatform::readStdinLine(Text& line, int capacity) {
+    line = "";
+    if (capacity > 255) capacity = 255;
+    for (;;) {
+        uint8_t c;
+        ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0) {
+            if (errno == EINTR) {
+                checkSignals();
+                continue;
+            }
+            return dosErrorFromErrno(errno);
+        }
+        if (n == 0 || c == 10) break;
+        if (c == 13) continue;
+        if (line.len < capacity) line.append(static_cast<char>(c));
+    }
+    // The typed text stands on the console as it would after an echoed input.
+    console.write(line.chars(), line.len);
+    console.writeChar(13);
+    console.writeChar(10);
+    return 0;
+}
+
+int PosixPlatform::readConsoleLine(Text& line, int capacity) {
+    if (keyFd_ >= 0) return consoleReadLine(*this, line, capacity);
+    if (stdinIsLine_) return readStdinLine(line, capacity);
+    line = "";  // no keyboard at all: nothing is typed
+    return 0;
+}
+
+void PosixPlatform::interrupt(uint8_t vector, Regs& regs) {
+    switch (vector) {
+    case 0x10:
+        if (regs.ah() == 0x01) {
+            console.cursorShape = regs.cx;
+            ++console.generation;
+        }
+        break;
+    case 0x14: linkDriver().service(regs); break;
+    case 0x21:
+        if (regs.ax == 0x2B01) regs.setAl(0xFF);       // no DESQview
+        else if (regs.ax == 0xE400) regs.setAl(0x00);  // no DoubleDOS
+        else if (regs.ax == 0x3001) regs.setAl(7);     // DOS 7: not an OS/2 box
+        else if (regs.ax == 0xEE01) waitForInput(idleWaitMs);
+        break;
+    case 0x2F:
+        if (regs.ax == 0x1600) regs.setAl(0x00);       // no Windows
+        else if (regs.ax == 0x7A00) regs.setAl(0x00);  // no network shell
+        else if (regs.ax == 0x1680) waitForInput(idleWaitMs);
+        break;
+    case 0x15:
+        if (regs.ax == 0x1000) waitForInput(idleWaitMs);
+        break;
+    case 0x28:
+    case 0x7A: waitForInput(idleWaitMs); break;
+    default: break;
+    }
+}
+
+void PosixPlatform::present() {
+    if (viewFd_ >= 0) view_.draw(viewFd_);
+    echoBuffer.flush();
+}
+
+}  // namespace
+
+void startPosixPlatform() {
+    if (!instance) {
+        static PosixPlatform platformOnLinux;
+        instance = &platformOnLinux;
+        std::atexit([] { instance->stop(true); });  // also when something calls exit()
+    }
+    instance->start();
+    setPlatform(instance);
+}
+
+void stopPosixPlatform() {
+    if (instance) instance->stop(false);
+}
+
+void releaseStdioForLink() {
+    if (instance) instance->release();
+}
+
+bool runtimeReportToStderr() { return instance && instance->reportsToStderr(); }
+
+void flushConsoleEcho() { echoBuffer.flush(); }

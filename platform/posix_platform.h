@@ -20,3 +20,9 @@ void startPosixPlatform();
 // Final redraw and restore of the terminal modes (also run from the crash
 // handler, async-signal-safe part only).
 void stopPosixPlatform();
+
+// True when a run-time error report should also go to standard error: the
+// sysop has no terminal view and standard error is not the caller's link.
+bool runtimeReportToStderr();
+// Writes out what the plain-text copy of the console still holds.
+void flushConsoleEcho();

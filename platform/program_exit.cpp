@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/posix_platform.h"
 
 namespace {
 ExitHandler exitHandler = nullptr;
@@ -81,6 +82,18 @@ void runtimeError(int code, const char* fileName) {
                           fileName && *fileName ? ")" : "");
     if (n < 0) n = 0;
     if (n > static_cast<int>(sizeof report) - 1) n = sizeof report - 1;
+    // With no terminal to draw the console on, the report goes to standard
+    // error as well (not through the console's plain-text copy on standard
+    // output, so scripts find it where errors belong).
+    bool toStderr = runtimeReportToStderr();
+    auto* echo = console.echo;
+    if (toStderr) {
+        flushConsoleEcho();
+        console.echo = nullptr;
+        report[n] = '\n';
+        (void)!::write(STDERR_FILENO, report, static_cast<std::size_t>(n) + 1);
+        report[n] = '\0';
+    }
     // On the local console, where the sysop sees it; the platform draws it
     // on the sysop's terminal at the end.
     console.writeChar(13);
@@ -88,5 +101,6 @@ void runtimeError(int code, const char* fileName) {
     console.write(report, n);
     console.writeChar(13);
     console.writeChar(10);
+    console.echo = echo;
     throw ProgramExit{code};
 }

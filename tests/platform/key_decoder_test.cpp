@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+std::string ext(uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// Feeds the bytes in two pieces cut at `cut` (all at one moment), then lets
+// the escape wait pass, and gives every key that came out.
+std::string decode(const std::string& bytes, std::size_t cut) {
+    KeyDecoder d;
+    std::string keys;
+    auto drain = [&] {
+        while (d.hasKey()) keys += static_cast<char>(d.takeKey());
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        d.feed(static_cast<uint8_t>(bytes[i]), i < cut ? 1000 : 1010);
+        drain();
+    }
+    d.tick(1010 + KeyDecoder::escapeWaitMs);
+    drain();
+    return keys;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+};
+
+TEST(KeyDecoder, TerminalKeysBecomePcKeys) {
+    const Case cases[] = {
+        {"plain text", "ab1 ", "ab1 "},
+        {"Enter and Ctrl keys pass", "\r\x03", "\r\x03"},
+        {"Backspace key", "\x7f", "\b"},
+        {"Ctrl-H stays", "\b", "\b"},
+        {"up", "\x1b[A", ext(72)},
+        {"down", "\x1b[B", ext(80)},
+        {"right", "\x1b[C", ext(77)},
+        {"left", "\x1b[D", ext(75)},
+        {"up, application mode", "\x1bOA", ext(72)},
+        {"down, application mode", "\x1bOB", ext(80)},
+        {"right, application mode", "\x1bOC", ext(77)},
+        {"left, application mode", "\x1bOD", ext(75)},
+        {"Home", "\x1b[H", ext(71)},
+        {"Home ~", "\x1b[1~", ext(71)},
+        {"Home SS3", "\x1bOH", ext(71)},
+        {"End", "\x1b[F", ext(79)},
+        {"End ~", "\x1b[4~", ext(79)},
+        {"End SS3", "\x1bOF", ext(79)},
+        {"Insert", "\x1b[2~", ext(82)},
+        {"Delete", "\x1b[3~", ext(83)},
+        {"PgUp", "\x1b[5~", ext(73)},
+        {"PgDn", "\x1b[6~", ext(81)},
+        {"F1 SS3", "\x1bOP", ext(59)},
+        {"F4 SS3", "\x1bOS", ext(62)},
+        {"F1 ~", "\x1b[11~", ext(59)},
+        {"F5 ~", "\x1b[15~", ext(63)},
+        {"F6 ~", "\x1b[17~", ext(64)},
+        {"F10 ~", "\x1b[21~", ext(68)},
+        {"F1 console", "\x1b[[A", ext(59)},
+        {"F5 console", "\x1b[[E", ext(63)},
+        {"Ctrl-Up: modifiers ignored", "\x1b[1;5A", ext(72)},
+        {"Shift-F1 SS3 with modifier", "\x1bO2P", ext(59)},
+        {"Alt-C", "\x1b" "c", ext(46)},
+        {"Alt-H", "\x1b" "h", ext(35)},
+        {"Alt-K", "\x1b" "k", ext(37)},
+        {"Alt-Z", "\x1b" "z", ext(44)},
+        {"Alt-X upper case", "\x1b" "X", ext(45)},
+        {"Alt-A, Alt-Q, Alt-M", "\x1b" "a\x1b" "q\x1b" "m", ext(30) + ext(16) + ext(50)},
+        {"lone ESC after the wait", "\x1b", "\x1b"},
+        {"ESC ESC", "\x1b\x1b", "\x1b\x1b"},
+        {"ESC then Enter", "\x1b\r", "\x1b\r"},
+        {"ESC [ alone", "\x1b[", "\x1b["},
+        {"ESC O alone is Alt-O", "\x1bO", ext(24)},
+        {"unknown sequence gives nothing", "\x1b[99~x", "x"},
+        {"unknown final gives nothing", "\x1b[5zy", "y"},
+        {"keys in a row", "\x1b[Aa\x1b[3~\x7f", ext(72) + "a" + ext(83) + "\b"},
+        {"UTF-8 text becomes CP437", "\xc3\xa9\xe2\x94\x80", "\x82\xc4"},
+        {"UTF-8 without a CP437 glyph dropped", "\xe2\x82\xacz", "z"},
+    };
+    for (const auto& c : cases)
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            EXPECT_EQ(decode(c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheFollowingByte) {
+    KeyDecoder d;
+    d.feed(27, 100);
+    EXPECT_FALSE(d.hasKey());
+    EXPECT_EQ(d.msUntilTimeout(110), 15);
+    d.tick(110);
+    EXPECT_FALSE(d.hasKey());  // too early: a sequence may still come
+    d.tick(100 + KeyDecoder::escapeWaitMs);
+    ASSERT_TRUE(d.hasKey());
+    EXPECT_EQ(d.takeKey(), 27);
+    EXPECT_EQ(d.msUntilTimeout(200), -1);
+}
+
+TEST(KeyDecoder, FullQueueDropsNewKeysNotHalfAnExtendedKey) {
+    KeyDecoder d;
+    for (int i = 0; i < 31; ++i) d.feed('a', 0);
+    d.feed(27, 0);
+    d.feed('[', 0);
+    d.feed('A', 0);  // no room for both bytes: dropped whole
+    int n = 0;
+    while (d.hasKey()) {
+        EXPECT_EQ(d.takeKey(), 'a');
+        ++n;
+    }
+    EXPECT_EQ(n, 31);
+}
+
+TEST(Cp437, GlyphsAsUtf8) {
+    const struct {
+        uint8_t c;
+        const char* utf8;
+    } cases[] = {
+        {0x01, "☺"}, {0xB0, "░"}, {0xC4, "─"}, {0xF9, "∙"}, {0x7F, "⌂"}, {0x1B, "←"},
+        {0x41, "A"}, {0x00, " "}, {0x0D, "♪"}, {0x0A, "◙"}, {0xDB, "█"}, {0xFF, "\u00a0"},
+        {0x80, "Ç"}, {0xE1, "ß"},
+    };
+    for (const auto& c : cases) {
+        char out[3];
+        int n = cp437ToUtf8(c.c, out);
+        EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)), c.utf8) << int(c.c);
+    }
+}
+
+TEST(Cp437, EveryGlyphMapsBack) {
+    for (int c = 1; c < 256; ++c) EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<uint8_t>(c))), c) << c;
+}
+
+}  // namespace
