@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/message_store.h"
+#include "door/door_state.h"
+#include "platform/command_args.h"
+#include "platform/console.h"
+#include "platform/fake_platform.h"
+#include "platform/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+const std::string esc = "\x1b";
+const std::string warning = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!";
+
+// The process command line for one test.
+class CommandLine {
+public:
+    explicit CommandLine(std::vector<std::string> params) : words_(std::move(params)) {
+        words_.insert(words_.begin(), "orvo");
+        for (auto& w : words_) argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+        setCommandLine(static_cast<int>(words_.size()), argv_.data());
+    }
+    ~CommandLine() { setCommandLine(0, nullptr); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
+
+// Everything handed to the local console's text writer.
+std::string echoed;
+void echoByte(uint8_t c) { echoed += static_cast<char>(c); }
+
+std::string recordBytes(const MessageRecord& r) {
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// A record as setup leaves it, with an old message when one is given.
+MessageRecord storedRecord(const std::string& bulletinPath, const std::string& line1 = "",
+                           const std::string& author = "") {
+    MessageRecord r;
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.topLines[0] = "TOP";
+    r.bottomLines[0] = "BOTTOM";
+    r.bulletinPath = bulletinPath;
+    r.messageLines[0] = line1;
+    r.author = author;
+    return r;
+}
+
+// Queues `then` for the next time the main menu waits for a key (its cursor
+// is hidden then); until that, the check comes back at every key wait.
+void atMenu(FakePlatform& fake, std::function<void()> then, int patience = 10000) {
+    fake.thenDo([&fake, then, patience] {
+        if (console.cursorShape == 0x2607) then();
+        else if (patience == 0) throw std::runtime_error("the main menu never came");
+        else atMenu(fake, then, patience - 1);
+    });
+}
+
+// A board folder on node 1 with a remote caller "JackH" from a VIVID drop
+// file, the main screen's art and a set-up store.
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProgramState();
+        std::memset(static_cast<void*>(&messageRecord), 0, sizeof messageRecord);
+        dir.enter();
+        dir.write("orvo.cfg", "1\r\nnode\r\nThe Sysop\r\nThe Board\r\n");
+        mkdir(dir.file("node").c_str(), 0755);
+        dir.write("node/VIVID1.SYS", "17\r\nJack Caller\r\nJackH\r\nSpringfield\r\nx\r\n60\r\n20\r\nx\r\nx\r\n1\r\n"
+                                     "38400\r\n38400\r\n555-1234\r\n01/02/70\r\n");
+        dir.write("orvo.ans", esc + "[1;34m== test art ==\r\n" + esc + "[0m\r\n");
+        store(storedRecord(dir.file("bull.ans")));
+        echoed.clear();
+        console.echo = echoByte;
+    }
+    void TearDown() override { console.echo = nullptr; }
+    void store(const MessageRecord& r) { dir.write("orvo.dat", recordBytes(r)); }
+    int run(std::vector<std::string> params = {}) {
+        CommandLine cmd(std::move(params));
+        return exitCodeOf([] { runProgram(); });
+    }
+    // Rows 1 to 23 as the caller's terminal shows them, checked against the
+    // local screen.
+    void snapshot(std::vector<std::string>& rows) {
+        VtermScreen caller;
+        caller.feed(fake.sent);
+        rows.clear();
+        for (int r = 1; r <= 23; ++r) rows.push_back(caller.rowText(r));
+        EXPECT_EQ(caller.diffAgainstConsole(1, 23), "");
+    }
+    FakePlatform fake;
+    TempDir dir;
+};
+
+std::vector<std::string> mainScreen(const std::vector<std::string>& lines, const std::string& author) {
+    std::vector<std::string> rows(23);
+    rows[0] = "== test art ==";
+    for (int i = 0; i < 5; ++i) rows[2 + i] = lines.size() > static_cast<size_t>(i) && !lines[i].empty() ? "     " + lines[i] : "";
+    rows[8] = "     Posted by:" + (author.empty() ? "" : " " + author);
+    rows[14] = std::string(27, ' ') + "(E) Enter a new message";
+    rows[15] = std::string(27, ' ') + "(Q) Quit";
+    return rows;
+}
+
+TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
+    // Bytes behind the texts are carried through the write-back as they are.
+    MessageRecord r = storedRecord(dir.file("bull.ans"));
+    r.author.data[10] = 'j';
+    r.reserved = 7;
+    store(r);
+    std::string before = dir.read("orvo.dat");
+    std::vector<std::string> screen;
+    atMenu(fake, [&] {
+        snapshot(screen);
+        fake.thenLink("q");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(screen, mainScreen({}, ""));
+    EXPECT_EQ(dir.read("orvo.dat"), before);
+    EXPECT_FALSE(dir.exists("bull.ans"));
+    // The farewell, with no line end after it; no warning was shown.
+    const std::string farewell = "Returning to the board..";
+    ASSERT_GE(fake.sent.size(), farewell.size());
+    EXPECT_EQ(fake.sent.substr(fake.sent.size() - farewell.size()), farewell);
+    EXPECT_EQ(echoed.find("KICK HIS ASS"), std::string::npos);
+    EXPECT_EQ(consoleRow(1), farewell);
+    EXPECT_FALSE(fake.serialCalls(0x05).empty());  // the port was closed at the end
+}
+
+TEST_F(Driver, APostingShowsAtOnceAndReachesTheStoreAtQuit) {
+    store(storedRecord(dir.file("bull.ans"), "older words", "Someone"));
+    std::vector<std::string> first, second;
+    atMenu(fake, [&] {
+        snapshot(first);
+        fake.thenLink("E").thenLink("Hello |12there\r").thenLink("second line\r").thenLink("\r").thenLink("Y");
+        atMenu(fake, [&] {
+            snapshot(second);
+            EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"), "older words", "Someone")));
+            fake.thenLink("Q");
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(first, mainScreen({"older words"}, "Someone"));
+    EXPECT_EQ(second, mainScreen({"Hello there", "second line"}, "JackH"));
+    EXPECT_NE(dir.read("bull.ans").find("Hello |12there"), std::string::npos);
+
+    MessageRecord after;
+    std::string bytes = dir.read("orvo.dat");
+    ASSERT_EQ(bytes.size(), sizeof after);
+    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
+    EXPECT_EQ(after.messageLines[0], "Hello |12there");
+    EXPECT_EQ(after.messageLines[1], "second line");
+    EXPECT_EQ(after.messageLines[2], "");
+    EXPECT_EQ(after.author, "JackH");
+    EXPECT_EQ(after.topLines[0], "TOP");
+}
+
+TEST_F(Driver, ADeclinedPostingLeavesTheOldMessageOnTheRedrawnScreen) {
+    store(storedRecord(dir.file("bull.ans"), "keep me", "Someone"));
+    std::vector<std::string> second;
+    atMenu(fake, [&] {
+        fake.thenLink("e").thenLink("replacement\r").thenLink("\r").thenLink("n");
+        atMenu(fake, [&] {
+            snapshot(second);
+            fake.thenLink(esc + "[B").thenLink("\r");  // Quit chosen with the bar
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(second, mainScreen({"keep me"}, "Someone"));
+    EXPECT_FALSE(dir.exists("bull.ans"));
+    EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"), "keep me", "Someone")));
+}
+
+TEST_F(Driver, ALostCarrierAfterAPostingKeepsTheOldStore) {
+    std::string before = recordBytes(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
+    dir.write("orvo.dat", before);
+    atMenu(fake, [&] {
+        fake.thenLink("e").thenLink("gone soon\r").thenLink("\r").thenLink("y");
+        atMenu(fake, [&] { fake.thenDropCarrier(); });
+    });
+    EXPECT_EQ(run(), 10);
+    EXPECT_NE(dir.read("bull.ans").find("gone soon"), std::string::npos);
+    EXPECT_EQ(dir.read("orvo.dat"), before);
+}
+
+// Another node holds the store at the same time: it can open and read it
+// while this session runs, and writes its own record back first; this
+// session's write at Quit is the one that stays.
+TEST_F(Driver, TheCopyWrittenLastStays) {
+    MessageRecord other = storedRecord(dir.file("bull.ans"), "from node 2", "Node Two");
+    atMenu(fake, [&] {
+        RecordFile node2;
+        node2.assign(Text("orvo.dat"), sizeof(MessageRecord));
+        ASSERT_EQ(node2.reset(), 0);
+        MessageRecord seen;
+        ASSERT_EQ(node2.readRecord(&seen), 0);
+        ASSERT_EQ(node2.seek(0), 0);
+        ASSERT_EQ(node2.writeRecord(&other), 0);
+        ASSERT_EQ(node2.close(), 0);
+        fake.thenLink("q");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"))));
+}
+
+// The demo board's art keeps the door's places free: the message from
+// column 6 of rows 3 to 7, "Posted by" on row 9, the menu at column 28 of
+// rows 15 and 16, and no More prompt.
+TEST_F(Driver, TheDemoArtFitsTheMainScreen) {
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/demo/orvo.ans", std::ios::binary);
+    std::stringstream art;
+    art << in.rdbuf();
+    ASSERT_FALSE(art.str().empty());
+    dir.write("orvo.ans", art.str());
+    store(storedRecord(dir.file("bull.ans"), std::string(70, 'M'), std::string(30, 'A')));
+    std::vector<std::string> rows;
+    atMenu(fake, [&] {
+        snapshot(rows);
+        fake.thenLink("q");
+    });
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(rows.size(), 23u);
+    EXPECT_EQ(rows[2].substr(5, 70), std::string(70, 'M'));
+    EXPECT_EQ(rows[8].substr(5, 41), "Posted by: " + std::string(30, 'A'));
+    EXPECT_EQ(rows[14].substr(27, 23), "(E) Enter a new message");
+    EXPECT_EQ(rows[15].substr(27, 8), "(Q) Quit");
+    for (const std::string& r : rows) EXPECT_EQ(r.find("ore [Y/n]"), std::string::npos);
+}
+
+TEST_F(Driver, InitAsTheFirstWordInAnyCaseRunsSetupWithoutADoorSession) {
+    for (const char* word : {"init", "Init", "INIT"}) {
+        resetProgramState();
+        fake.calls.clear();
+        dir.write("top.ans", "t1\r\n");
+        dir.write("bottom.ans", "b1\r\n");
+        fake.pushKeys("c:\\plov\\plov.ans\r");
+        EXPECT_EQ(run({word}), 0) << word;
+        EXPECT_TRUE(fake.serialCalls(0x04).empty()) << word;
+        std::string bytes = dir.read("orvo.dat");
+        ASSERT_EQ(bytes.size(), 4353u);
+        EXPECT_EQ(bytes.substr(4096, 17), std::string("\x10") + "c:\\plov\\plov.ans") << word;
+    }
+}
+
+TEST_F(Driver, InitAsTheSecondWordStartsTheDoor) {
+    atMenu(fake, [&] { fake.thenLink("q"); });
+    EXPECT_EQ(run({"-N1", "INIT"}), 0);
+    EXPECT_FALSE(fake.serialCalls(0x04).empty());
+    EXPECT_FALSE(dir.exists("top.ans"));
+}
+
+TEST_F(Driver, AMissingConfigurationWarnsThenEndsWithCodeOne) {
+    std::remove(dir.file("orvo.cfg").c_str());
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(echoed.rfind(warning + "\r\n", 0), 0u);
+    EXPECT_EQ(consoleRow(1), warning);
+    EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(Driver, AMissingStoreWarnsStartsTheSessionThenStopsWithARuntimeError) {
+    std::remove(dir.file("orvo.dat").c_str());
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(echoed.rfind(warning + "\r\n", 0), 0u);
+    EXPECT_FALSE(fake.serialCalls(0x04).empty());  // the session had started
+}
+
+TEST_F(Driver, AStoreShorterThanOneRecordIsARuntimeError) {
+    dir.write("orvo.dat", std::string(4352, '\0'));
+    EXPECT_EQ(run(), 100);
+}
+
+}  // namespace
