@@ -54,10 +54,12 @@ FakePlatform& FakePlatform::thenDo(std::function<void()> fn) {
 }
 
 void FakePlatform::pushKeys(const std::string& keys) {
+    emptyIdles_ = 0;
     for (char c : keys) localInput.push_back(static_cast<uint8_t>(c));
 }
 
 void FakePlatform::pushLink(const std::string& bytes) {
+    emptyIdles_ = 0;
     for (char c : bytes) linkInput.push_back(static_cast<uint8_t>(c));
 }
 
@@ -83,10 +85,10 @@ void FakePlatform::idle() {
     ++idleCalls;
     advanceMs(idleAdvanceMs);
     if (script_.empty()) {
-        if (localInput.empty() && linkInput.empty()) {
-            if (++emptyIdles_ > maxIdleWithoutInput)
-                throw std::runtime_error("FakePlatform: the program waits for input the script does not give");
-        }
+        // Waiting on with nothing left to happen: a test that would hang
+        // fails instead (also when input waits at the other end only).
+        if (++emptyIdles_ > maxIdleWithoutInput)
+            throw std::runtime_error("FakePlatform: the program waits for input the script does not give");
         return;
     }
     emptyIdles_ = 0;
