@@ -291,6 +291,7 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
     const uint64_t deadline = monotonicMs() + maxMs;
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
     for (;;) {
+        checkSignals();
         link.pump();
         present();
         readKeyboard();
