@@ -233,13 +233,15 @@ void PosixPlatform::release() {
         restoreModesNow();  // the link takes over the modes the terminal had
         keyFd_ = viewFd_ = -1;
     }
-    struct stat in, tty;
-    if (fstat(STDIN_FILENO, &in) != 0) std::memset(&in, 0, sizeof in);
+    // /dev/tty stats as itself, not as the terminal behind it; whether the
+    // link is that terminal shows in tcgetsid(), which only the controlling
+    // terminal answers.
+    if (tcgetsid(STDIN_FILENO) >= 0 || tcgetsid(STDOUT_FILENO) >= 0) return;  // view kept in memory only
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
-    if (fstat(fd, &tty) != 0 || !isatty(fd) || (S_ISCHR(in.st_mode) && in.st_rdev == tty.st_rdev)) {
+    if (!isatty(fd)) {
         ::close(fd);
-        return;  // the same terminal: the view is kept in memory only
+        return;
     }
     attachTerminal(fd, true);
 }

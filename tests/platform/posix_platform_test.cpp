@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +300,80 @@ TEST(PosixPlatformNoTerminal, RuntimeErrorIsReportedOnStderr) {
     EXPECT_NE(err.find("Runtime error 2"), std::string::npos) << err;
     EXPECT_NE(err.find("top.ans"), std::string::npos) << err;
     EXPECT_EQ(readFor(child.out[0], 100).find("Runtime error"), std::string::npos) << "not twice";
+}
+
+}  // namespace
+
+namespace {
+
+// The door's standard input/output on one pty, its controlling terminal
+// another: when the link takes standard input/output, the view moves.
+TEST(PosixPlatformRelease, ViewMovesToTheControllingTerminal) {
+    PtyPair link, sysop;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(go[1]);
+        setsid();
+        ioctl(sysop.slave.get(), TIOCSCTTY, 0);
+        dup2(link.slave.get(), 0);
+        dup2(link.slave.get(), 1);
+        runAsProgram([&] {
+            console.write("Hello");
+            platform().present();
+            char b;
+            (void)!::read(go[0], &b, 1);
+            releaseStdioForLink();
+            console.write(" moved");
+            platform().present();
+            (void)!::read(go[0], &b, 1);
+        });
+    }
+    ::close(go[0]);
+    std::string onLink, onSysop;
+    ASSERT_TRUE(readUntil(link.master.get(), "Hello", onLink, 3000));
+    EXPECT_FALSE(cooked(link.modes()));
+    (void)!::write(go[1], "x", 1);
+    EXPECT_TRUE(readUntil(sysop.master.get(), "Hello moved", onSysop, 3000));
+    EXPECT_TRUE(cooked(link.modes())) << "the link gets the modes the terminal had";
+    EXPECT_FALSE(cooked(sysop.modes()));
+    onLink += readFor(link.master.get(), 100);
+    EXPECT_EQ(onLink.find("moved"), std::string::npos) << "nothing drawn on the link after the release";
+    (void)!::write(go[1], "x", 1);
+    ::close(go[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(cooked(sysop.modes()));
+}
+
+TEST(PosixPlatformRelease, SameTerminalKeepsTheViewInMemory) {
+    PtyPair pty;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    PtyChild child(pty, [&] {
+        ::close(go[1]);
+        runAsProgram([&] {
+            console.write("Hello");
+            platform().present();
+            char b;
+            (void)!::read(go[0], &b, 1);
+            releaseStdioForLink();
+            console.write(" more");
+            platform().present();
+            Text line;
+            if (platform().readConsoleLine(line, 10) != 0 || line.len != 0) haltProgram(30);
+        });
+    });
+    ::close(go[0]);
+    std::string seen;
+    ASSERT_TRUE(readUntil(pty.master.get(), "Hello", seen, 3000));
+    (void)!::write(go[1], "x", 1);
+    ::close(go[1]);
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ((seen + child.output).find("more"), std::string::npos);
+    EXPECT_TRUE(cooked(pty.modes()));
 }
 
 }  // namespace
