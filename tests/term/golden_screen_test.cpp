@@ -48,7 +48,7 @@ TEST_F(GoldenScreen, AnsiArtFile) {
     showAnsiFile("ART");
     EXPECT_EQ(diff(), "");
     EXPECT_EQ(consoleRow(4), "         \xba    Orvo's PLOV back" + std::string(20, ' ') + "\xba");
-    EXPECT_EQ(consoleAttr(1, 10), 0x84);  // blinking red
+    EXPECT_EQ(consoleAttr(1, 10), 0x8C);  // blinking light red: 31 keeps the intensity
 }
 
 TEST_F(GoldenScreen, PipeCodedTextsAndCursorWork) {
