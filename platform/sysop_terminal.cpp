@@ -63,10 +63,12 @@ void SysopView::draw(int fd) {
         drawnBells_ = console.bellCount;
         put("\a");
     }
-    if (shadowValid_ && console.generation == drawnGeneration_) {
-        flush(fd);
-        return;
-    }
+    if (!shadowValid_ || console.generation != drawnGeneration_) drawCells(fd);
+    drawCursor();
+    flush(fd);
+}
+
+void SysopView::drawCells(int fd) {
     for (int r = 0; r < screenRows; ++r) {
         for (int c = 0; c < screenColumns; ++c) {
             const Cell cell = console.cells[r][c];
@@ -88,7 +90,10 @@ void SysopView::draw(int fd) {
     }
     shadowValid_ = true;
     drawnGeneration_ = console.generation;
+}
 
+// The cursor where the console has it, shown or hidden as its shape says.
+void SysopView::drawCursor() {
     int row = console.curY < 1 ? 1 : console.curY > screenRows ? screenRows : console.curY;
     int col = console.curX < 1 ? 1 : console.curX > screenColumns ? screenColumns : console.curX;
     if (termRow_ != row || termCol_ != col) moveTo(row, col);
@@ -97,7 +102,6 @@ void SysopView::draw(int fd) {
         put(visible ? "\x1b[?25h" : "\x1b[?25l");
         cursorVisible_ = visible;
     }
-    flush(fd);
 }
 
 void SysopView::end(int fd) {

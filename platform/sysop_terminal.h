@@ -32,6 +32,8 @@ private:
     void put(const char* s);
     void moveTo(int row, int col);  // 1-based
     void flush(int fd);
+    void drawCells(int fd);
+    void drawCursor();
 
     Cell shadow_[screenRows][screenColumns] = {};
     bool shadowValid_ = false;

@@ -190,8 +190,7 @@ TEST_F(ViewOnPipe, CursorShapeHidesAndShowsTheCursor) {
     console.cursorShape = 0x2000;
     std::string hidden = drawn();
     EXPECT_NE(hidden.find("\x1b[?25l"), std::string::npos);
-    console.cursorShape = 0x0607;
-    console.generation++;
+    console.cursorShape = 0x0607;  // set directly, no generation bump: still seen
     EXPECT_NE(drawn().find("\x1b[?25h"), std::string::npos);
 }
 
