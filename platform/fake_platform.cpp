@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/line_input.h"
 #include "platform/program_exit.h"
+#include "term/local_screen.h"
 
 namespace {
 constexpr uint64_t dayMs = 24ull * 3600 * 1000;
@@ -200,6 +201,7 @@ void FakePlatform::interrupt(uint8_t vector, Regs& regs) {
 
 void resetProgramState() {
     console.reset();
+    resetLocalScreen();
     resetDoorState();
     resetExitHandler();
 }

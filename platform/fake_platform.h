@@ -107,6 +107,6 @@ private:
     Platform* previous_ = nullptr;
 };
 
-// Resets the console, the door records and the exit handler, so each test
+// Resets the console, the local screen emulator, the door records and the exit handler, so each test
 // starts as a fresh program does.
 void resetProgramState();
