@@ -165,6 +165,7 @@ public:
 private:
     void attachTerminal(int fd, bool owned);
     void readKeyboard();
+    size_t keyByteRoom() const;
     // Sleeps in poll() until maxMs passes; with wakeOnInput it returns as
     // soon as a key or a caller byte may be waiting.
     void sleepPolling(unsigned maxMs, bool wakeOnInput);
@@ -275,17 +276,33 @@ void PosixPlatform::checkSignals() {
     if (hangupSignalled && linkDriver().inputDescriptor() < 0) haltProgram(128 + SIGHUP);
 }
 
+// Bytes the key queue can surely take: one byte gives at most two keys.
+size_t PosixPlatform::keyByteRoom() const { return (sizeof keys_.keys - keys_.count) / 2; }
+
+// Reads only what the key queue can take; keys typed ahead beyond it wait in
+// the terminal's own buffer instead of being dropped.
 void PosixPlatform::readKeyboard() {
     if (keyFd_ < 0) return;
     uint8_t bytes[64];
+    bool drained = false;
     for (;;) {
-        ssize_t n = ::read(keyFd_, bytes, sizeof bytes);
-        if (n <= 0) break;
+        size_t room = keyByteRoom();
+        if (room == 0) break;
+        if (room > sizeof bytes) room = sizeof bytes;
+        ssize_t n = ::read(keyFd_, bytes, room);
+        if (n <= 0) {
+            drained = true;
+            break;
+        }
         uint64_t now = monotonicMs();
         for (ssize_t i = 0; i < n; ++i) keys_.feed(bytes[i], now);
-        if (n < static_cast<ssize_t>(sizeof bytes)) break;
+        if (static_cast<size_t>(n) < room) {
+            drained = true;
+            break;
+        }
     }
-    keys_.tick(monotonicMs());
+    // A sequence's next bytes may still wait unread: no lone ESC before them.
+    if (drained) keys_.tick(monotonicMs());
 }
 
 void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
@@ -306,7 +323,11 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
 
         pollfd fds[2];
         nfds_t n = 0;
-        if (keyFd_ >= 0) fds[n++] = pollfd{keyFd_, POLLIN, 0};
+        int keySlot = -1;  // a full key queue leaves the keyboard out
+        if (keyFd_ >= 0 && keyByteRoom() > 0) {
+            keySlot = static_cast<int>(n);
+            fds[n++] = pollfd{keyFd_, POLLIN, 0};
+        }
         int linkFd = link.inputDescriptor();
         short linkEvents = link.pollEvents();
         if (!wakeOnInput) linkEvents &= POLLOUT;  // a delay only writes the link out
@@ -328,7 +349,7 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
                 if (!(got & POLLOUT)) linkQuiet = true;
             }
         }
-        if (r > 0 && keyFd_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+        if (r > 0 && keySlot >= 0 && (fds[keySlot].revents & (POLLHUP | POLLERR))) {
             keyFd_ = -1;  // the terminal is gone: no keyboard from now on
         }
     }

@@ -60,7 +60,7 @@ DoorProcess::~DoorProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {callerFd_, callerSlave_, sysopFd_})
+    for (int fd : {callerFd_, callerSlave_, sysopFd_, sysopSlave_})
         if (fd >= 0) close(fd);
 }
 
@@ -75,7 +75,10 @@ void DoorProcess::start() {
         callerFd_ = sv[0];
         callerChild = sv[1];
     }
-    if (opt_.sysopTerminal && opt_.link != Link::stdioPty) openPty(sysopFd_, sysopChild);
+    if (opt_.sysopTerminal && opt_.link != Link::stdioPty) {
+        openPty(sysopFd_, sysopChild);
+        tcgetattr(sysopChild, &sysopStart_);
+    }
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -110,7 +113,9 @@ void DoorProcess::start() {
         if (opt_.link == Link::stdioPty) callerSlave_ = callerChild;
         else close(callerChild);
     }
-    if (sysopChild >= 0) close(sysopChild);
+    // The sysop pty's slave stays open here too, so its modes can be read
+    // after the door has ended.
+    if (sysopChild >= 0) sysopSlave_ = sysopChild;
     if (callerFd_ >= 0) setNonBlocking(callerFd_);
     if (sysopFd_ >= 0) setNonBlocking(sysopFd_);
 }
@@ -232,4 +237,9 @@ bool DoorProcess::callerTermios(termios& t) const {
     int fd = callerSlave_ >= 0 ? callerSlave_ : -1;
     if (fd < 0) return false;
     return tcgetattr(fd, &t) == 0;
+}
+
+bool DoorProcess::sysopTermios(termios& t) const {
+    if (sysopSlave_ < 0) return false;
+    return tcgetattr(sysopSlave_, &t) == 0;
 }

@@ -64,6 +64,9 @@ public:
     // The caller pty's modes now (the door must restore them at its end).
     bool callerTermios(termios& t) const;
     termios callerTermiosAtStart() const { return callerStart_; }
+    // The same for the sysop's terminal pty.
+    bool sysopTermios(termios& t) const;
+    termios sysopTermiosAtStart() const { return sysopStart_; }
 
     int callerFd() const { return callerFd_; }
 
@@ -74,9 +77,11 @@ private:
     int callerFd_ = -1;   // our end of the caller's link
     int callerSlave_ = -1;
     int sysopFd_ = -1;    // our end of the sysop's terminal
+    int sysopSlave_ = -1;
     int exitStatus_ = -1;
     bool exited_ = false;
     termios callerStart_{};
+    termios sysopStart_{};
     std::string callerOut_, sysopOut_;
 };
 

@@ -40,6 +40,9 @@ public:
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(std::string_view bytes);
+    // Feeds text that is already UTF-8 (the sysop's terminal view) straight
+    // to libvterm, without the CP437 conversion and the ANSI-BBS handling.
+    void feedUtf8(std::string_view utf8) { write(utf8); }
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
