@@ -58,7 +58,7 @@ std::string centred79(const std::string& text) {
 Board::Board() {
     const std::string demo = orvoSourceDir() + "/demo/";
     for (const char* name : {"orvo.ans", "top.ans", "bottom.ans"}) dir.write(name, readFile(demo + name));
-    config("3", "");
+    config("3", ".");
 }
 
 void Board::config(const std::string& kind, const std::string& dropFolder, const std::string& sysop,
