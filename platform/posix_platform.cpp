@@ -181,6 +181,7 @@ private:
     KeyDecoder keys_;
     uint64_t lastToneEnd_ = 0;
     bool toneSounded_ = false;
+    bool hadLink_ = false;  // a caller link has been open
 };
 
 PosixPlatform* instance = nullptr;
@@ -271,9 +272,14 @@ ClockTime PosixPlatform::clockNow() {
     return c;
 }
 
+// A hang-up signal ends the program only when no caller link was ever open;
+// with a caller it is the caller's hang-up, which the link reports as a lost
+// carrier (the link stops polling at once, so its descriptor alone would not
+// tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
     if (terminateSignal) haltProgram(128 + terminateSignal);
-    if (hangupSignalled && linkDriver().inputDescriptor() < 0) haltProgram(128 + SIGHUP);
+    if (linkDriver().inputDescriptor() >= 0) hadLink_ = true;
+    if (hangupSignalled && !hadLink_) haltProgram(128 + SIGHUP);
 }
 
 // Bytes the key queue can surely take: one byte gives at most two keys.

@@ -1,0 +1,284 @@
+// Every way a session ends, with its exit code and what the store keeps.
+#include "tests/e2e/e2e_support.h"
+
+#include <csignal>
+#include <chrono>
+
+using namespace e2e;
+
+namespace {
+
+// A board with a store that already holds a message, and a DOOR.SYS.
+struct PostedBoard : Board {
+    std::string before;
+    explicit PostedBoard(int minutes = 60, const std::string& comPort = "COM1:") {
+        doorSys("DOOR.SYS", comPort, minutes, "\r\n");
+        EXPECT_EQ(init(), 0);
+        before = withMessage(store(), {"the old message"}, "Old Poster");
+        dir.write("orvo.dat", before);
+    }
+};
+
+DoorProcess::Options socketCaller(const Board& board, bool sysop = false) {
+    auto o = optionsIn(board, DoorProcess::Link::socket, {"/H3"}, sysop);
+    o.socketFd = 3;
+    return o;
+}
+
+// Lost carrier: the caller hangs up at each kind of key wait.
+struct CarrierCase {
+    const char* name;
+    bool longArt;
+    // Drives the session to the wait where the caller hangs up.
+    std::function<bool(DoorProcess&, Screens&)> reach;
+    bool bulletinWritten;
+};
+
+class LostCarrier : public ::testing::TestWithParam<CarrierCase> {};
+
+TEST_P(LostCarrier, EndsWithTenAndTheStoreUnchanged) {
+    PostedBoard board;
+    if (GetParam().longArt) board.longArt(30);
+    DoorProcess door(socketCaller(board));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(GetParam().reach(door, sc)) << dump(sc.caller);
+    door.hangUpCaller();
+    EXPECT_EQ(door.waitExit(exitMs), 10);
+    EXPECT_EQ(board.store(), board.before);
+    EXPECT_EQ(board.dir.exists("bulletin.ans"), GetParam().bulletinWritten);
+    if (GetParam().bulletinWritten) {
+        EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {"posted, then gone"}, ""));
+    }
+}
+
+bool atMenu(DoorProcess& d, Screens& sc) { return waitCallerScreen(d, sc, "(Q) Quit"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, LostCarrier,
+    ::testing::Values(
+        CarrierCase{"atTheMenu", false, atMenu, false},
+        CarrierCase{"inTheEditor", false,
+                    [](DoorProcess& d, Screens& sc) {
+                        if (!atMenu(d, sc)) return false;
+                        d.sendCaller("ehalf a li");
+                        return waitCallerScreen(d, sc, "half a li");
+                    },
+                    false},
+        CarrierCase{"atTheConfirmation", false,
+                    [](DoorProcess& d, Screens& sc) {
+                        if (!atMenu(d, sc)) return false;
+                        d.sendCaller("eone line\r\r");
+                        return waitCallerScreen(d, sc, "Are you sure? [N]");
+                    },
+                    false},
+        CarrierCase{"atAMorePrompt", true,
+                    [](DoorProcess& d, Screens& sc) {
+                        return waitCallerScreen(d, sc, "ore [Y/n]?") && shows(sc.caller, "art line 22") &&
+                               !shows(sc.caller, "art line 23");
+                    },
+                    false},
+        CarrierCase{"afterAConfirmedPosting", false,
+                    [](DoorProcess& d, Screens& sc) {
+                        if (!atMenu(d, sc)) return false;
+                        d.sendCaller("eposted, then gone\r\ry");
+                        return waitUntil(d, sc, [&] {
+                            return row(sc.caller, 3).find("posted, then gone") != std::string::npos &&
+                                   shows(sc.caller, "(Q) Quit");
+                        });
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionEnd, QuitWritesTheStoreBackAndEndsWithZero) {
+    PostedBoard board;
+    DoorProcess door(socketCaller(board));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    EXPECT_EQ(row(sc.caller, 3).substr(5, 16), "the old message ");
+    EXPECT_NE(row(sc.caller, 9).find("Posted by: Old Poster"), std::string::npos);
+    door.sendCaller("q");
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    EXPECT_EQ(board.store(), board.before);
+}
+
+TEST(SessionEnd, SysopKickEndsWith69AndTellsTheCaller) {
+    PostedBoard board;
+    DoorProcess door(socketCaller(board, true));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    door.sendSysop("\x1bk");
+    EXPECT_EQ(door.waitExit(exitMs), 69);
+    sc.update(door);
+    EXPECT_TRUE(shows(sc.caller, "% returning to bbs %")) << dump(sc.caller);
+    EXPECT_EQ(board.store(), board.before);
+    termios now{};
+    ASSERT_TRUE(door.sysopTermios(now));
+    EXPECT_TRUE(sameModes(now, door.sysopTermiosAtStart()));
+}
+
+TEST(SessionEnd, SysopHangUpEndsWithZeroAndDropsTheCaller) {
+    PostedBoard board;
+    DoorProcess door(socketCaller(board, true));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    const size_t sent = door.callerOutput().size();
+    door.sendSysop("\x1bh");
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    EXPECT_EQ(board.store(), board.before);
+    // The socket's hang-up leaves no carrier: no modem commands follow.
+    EXPECT_EQ(door.callerOutput().find("ATH0", sent), std::string::npos);
+}
+
+TEST(SessionEnd, SysopHangUpInALocalSessionEndsAtOnce) {
+    PostedBoard board;
+    DoorProcess door(optionsIn(board, DoorProcess::Link::none, {"/L"}, true));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitSysopScreen(door, sc, "enter your name"));
+    door.sendSysop("\r");
+    ASSERT_TRUE(waitSysopScreen(door, sc, "(Q) Quit"));
+    const auto start = std::chrono::steady_clock::now();
+    door.sendSysop("\x1bh");
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(board.store(), board.before);
+}
+
+TEST(SessionEnd, NoMinutesLeftEndsAtTheFirstKeyWaitWithZero) {
+    PostedBoard board(0);
+    DoorProcess door(socketCaller(board));
+    door.start();
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    VtermScreen screen;
+    screen.feed(door.callerOutput());
+    EXPECT_TRUE(shows(screen, "Sorry, time's up!  Returning to BBS ...")) << dump(screen);
+    EXPECT_NE(door.callerOutput().find('\a'), std::string::npos);
+    EXPECT_EQ(board.store(), board.before);
+}
+
+// Start-up failures, each with its exit code; the board runs the door with
+// no terminal (standard input a pipe).
+struct StartCase {
+    const char* name;
+    std::function<void(Board&)> arrange;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    int code;
+};
+
+class StartUp : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartUp, EndsWithItsCode) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    GetParam().arrange(board);
+    const std::string store = board.dir.exists("orvo.dat") ? board.store() : "";
+    EXPECT_EQ(runPiped(board.dir.path(), GetParam().args, "", GetParam().env), GetParam().code);
+    EXPECT_EQ(board.dir.exists("orvo.dat") ? board.store() : "", store) << "the store is left as it was";
+}
+
+void removeFile(Board& b, const char* name) { std::remove(b.dir.file(name).c_str()); }
+void localDropFile(Board& b) { b.doorSys("DOOR.SYS", "COM0:", 60, "\r\n"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, StartUp,
+    ::testing::Values(
+        StartCase{"noConfigFile", [](Board& b) { removeFile(b, "orvo.cfg"); }, {}, {}, 1},
+        StartCase{"configOfThreeLines", [](Board& b) { b.dir.write("orvo.cfg", "3\n.\nThe Sysop\n"); }, {}, {}, 2},
+        StartCase{"dropFileKindSeven", [](Board& b) { b.config("7", "."); }, {}, {}, 2},
+        StartCase{"helpScreen", [](Board&) {}, {"/?"}, {}, 0},
+        StartCase{"noDropFile", [](Board& b) { removeFile(b, "DOOR.SYS"); }, {}, {}, 4},
+        StartCase{"dropFileInAnotherFolder", [](Board&) {}, {"/Pnowhere"}, {}, 4},
+        StartCase{"unknownLinkSetting", [](Board&) {}, {}, {{"ORVO_LINK", "carrier-pigeon"}}, 5},
+        StartCase{"linkOnAClosedDescriptor", [](Board&) {}, {}, {{"ORVO_LINK1", "fd:77"}}, 5},
+        StartCase{"badTelnetSwitch", [](Board&) {}, {}, {{"ORVO_TELNET", "yes"}}, 5},
+        StartCase{"handleSwitchOnAClosedDescriptor", [](Board&) {}, {"/H77"}, {}, 5},
+        StartCase{"noStore", [](Board& b) { localDropFile(b); removeFile(b, "orvo.dat"); }, {}, {}, 2},
+        StartCase{"shortStore", [](Board& b) { localDropFile(b); b.dir.write("orvo.dat", std::string(4352, '\0')); },
+                  {}, {}, 100},
+        StartCase{"setupWithoutTopArt", [](Board& b) { removeFile(b, "top.ans"); }, {"init"}, {}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bulletin path that cannot be written stops the posting with a run-time
+// error (3, path not found); the store keeps its old message.
+TEST(SessionEnd, UnwritableBulletinIsARuntimeErrorAndTheStoreIsKept) {
+    PostedBoard board;
+    std::string r = board.before;
+    r[pathOffset] = 12;
+    r.replace(pathOffset + 1, 12, "no/such/file");
+    board.dir.write("orvo.dat", r);
+    DoorProcess door(socketCaller(board));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    door.sendCaller("enever stored\r\ry");
+    EXPECT_EQ(door.waitExit(exitMs), 3);
+    EXPECT_EQ(board.store(), r);
+}
+
+// Signals from the board: the exit handler runs and the caller's terminal
+// gets its modes back.
+struct SignalCase {
+    const char* name;
+    int sig;
+    int code;
+};
+
+class BoardSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(BoardSignal, RestoresTheCallersTerminal) {
+    PostedBoard board;
+    DoorProcess door(optionsIn(board, DoorProcess::Link::stdioPty));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    door.sendCaller("ea line never kept");
+    ASSERT_TRUE(waitCallerScreen(door, sc, "a line never kept"));
+    door.signal(GetParam().sig);
+    EXPECT_EQ(door.waitExit(exitMs), GetParam().code);
+    EXPECT_EQ(board.store(), board.before);
+    termios now{};
+    ASSERT_TRUE(door.callerTermios(now));
+    EXPECT_TRUE(sameModes(now, door.callerTermiosAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, BoardSignal,
+                         ::testing::Values(SignalCase{"terminate", SIGTERM, 128 + SIGTERM},
+                                           SignalCase{"hangUpIsALostCarrier", SIGHUP, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionEnd, TerminateInALocalSessionRestoresTheSysopsTerminal) {
+    PostedBoard board;
+    DoorProcess door(optionsIn(board, DoorProcess::Link::none, {"/L"}, true));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitSysopScreen(door, sc, "enter your name"));
+    door.sendSysop("\r");
+    ASSERT_TRUE(waitSysopScreen(door, sc, "(Q) Quit"));
+    door.signal(SIGTERM);
+    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
+    termios now{};
+    ASSERT_TRUE(door.sysopTermios(now));
+    EXPECT_TRUE(sameModes(now, door.sysopTermiosAtStart()));
+    EXPECT_EQ(board.store(), board.before);
+}
+
+// A caller hanging up the pty ended the door as killed by SIGHUP (129): the
+// lost link looked like no link at all. It is a lost carrier.
+TEST(SessionEnd, CallerHangUpOnThePtyWasReportedAsASignalInsteadOfLostCarrier) {
+    PostedBoard board;
+    DoorProcess door(optionsIn(board, DoorProcess::Link::stdioPty));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit"));
+    door.hangUpCaller();
+    EXPECT_EQ(door.waitExit(exitMs), 10);
+    EXPECT_EQ(board.store(), board.before);
+}
+
+}  // namespace
