@@ -12,7 +12,8 @@
 
 namespace {
 bool knownScanCode(uint8_t s) {
-    return (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||  // Alt with a letter
+    return s == 3 ||                                                                 // Ctrl-@
+           (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||  // Alt with a letter
            (s >= 59 && s <= 68) ||                                                   // F1 to F10
            s == 71 || s == 72 || s == 73 || s == 75 || s == 77 || s == 79 || s == 80 || s == 81 || s == 82 ||
            s == 83;  // cursor and editing keys

@@ -16,11 +16,11 @@ struct Decoded {
 };
 
 void decodePiece(TelnetCodec& codec, const uint8_t* in, std::size_t n, Decoded& d) {
-    std::vector<uint8_t> out(n), room(n);
+    std::vector<uint8_t> out(n), room(telnetReplyRoom(n));
     TelnetReplies replies{room.data(), room.size()};
     std::size_t got = telnetDecode(codec, in, n, out.data(), replies);
     if (got > n) fuzzFailure("more data bytes than bytes read");
-    if (replies.length > n) fuzzFailure("answers longer than the bytes read");
+    if (replies.length > telnetReplyRoom(n)) fuzzFailure("answers beyond the room a read needs");
     d.data.insert(d.data.end(), out.begin(), out.begin() + static_cast<long>(got));
     d.replies.insert(d.replies.end(), room.begin(), room.begin() + static_cast<long>(replies.length));
 }
@@ -33,7 +33,8 @@ TelnetCodec startCodec(bool offered) {
 }
 
 bool sameState(const TelnetCodec& a, const TelnetCodec& b) {
-    return a.state == b.state && a.ours == b.ours && a.his == b.his &&
+    return a.state == b.state && a.ours == b.ours && a.his == b.his && a.burst == b.burst &&
+           a.oursAnswered == b.oursAnswered && a.hisAnswered == b.hisAnswered &&
            (a.state != TelnetCodec::State::option || a.verb == b.verb);
 }
 

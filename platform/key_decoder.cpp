@@ -7,7 +7,7 @@ namespace {
 constexpr uint8_t ESC = 27;
 
 // PC scan codes of the keys the decoder knows.
-constexpr uint8_t scanF1 = 59, scanF2 = 60, scanF3 = 61, scanF4 = 62, scanF5 = 63, scanF6 = 64, scanF7 = 65,
+constexpr uint8_t scanCtrlAt = 3, scanF1 = 59, scanF2 = 60, scanF3 = 61, scanF4 = 62, scanF5 = 63, scanF6 = 64, scanF7 = 65,
                   scanF8 = 66, scanF9 = 67, scanF10 = 68, scanHome = 71, scanUp = 72, scanPgUp = 73,
                   scanLeft = 75, scanRight = 77, scanEnd = 79, scanDown = 80, scanPgDn = 81, scanInsert = 82,
                   scanDelete = 83;
@@ -111,6 +111,12 @@ void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
     }
     if (byte == 127) {
         put(8);
+        return;
+    }
+    if (byte == 0) {
+        // Ctrl-@ (Ctrl-Space): a PC keyboard gives it as the extended key 0, 3.
+        // A bare 0 would make the next byte a scan code.
+        putExtended(scanCtrlAt);
         return;
     }
     if (byte < 0x80) {

@@ -1,7 +1,8 @@
 // KeyDecoder: what a terminal sends for the keyboard, turned into PC key
 // codes. Plain bytes pass through (the Backspace key's 127 becomes 8, UTF-8
 // text becomes its CP437 byte); escape sequences of the cursor, editing and
-// function keys become 0 followed by the PC scan code; ESC and a letter is
+// function keys become 0 followed by the PC scan code; a NUL byte (Ctrl-@,
+// Ctrl-Space) becomes 0, 3 as on a PC; ESC and a letter is
 // Alt with that letter. A lone ESC is given as 27 once no byte has followed
 // for escapeWaitMs.
 //

@@ -22,42 +22,76 @@ void reply(TelnetReplies& r, uint8_t verb, uint8_t option) {
     r.data[r.length++] = option;
 }
 
-// A request (DO or WILL) or a refusal (DONT or WONT) for one side of an
-// option. `agree`/`refuse` are the verbs this side answers with.
-void negotiate(Side& side, bool enable, bool allowed, uint8_t agree, uint8_t refuse, uint8_t option,
-               TelnetReplies& r) {
-    if (enable) {
-        switch (side) {
-        case Side::off:
-            if (allowed) { side = Side::on; reply(r, agree, option); }
-            else reply(r, refuse, option);
-            break;
-        case Side::wantOn: side = Side::on; break;  // the answer to our offer
-        case Side::on: break;
-        }
-    } else {
-        switch (side) {
-        case Side::on: side = Side::off; reply(r, refuse, option); break;
-        case Side::wantOn: side = Side::off; break;  // our offer refused
-        case Side::off: break;
-        }
+// One side of one option as a negotiation finds it.
+struct SideRef {
+    Side& side;
+    uint32_t& answeredIn;
+    bool allowed;           // the door agrees to this side being on
+    uint8_t agree, refuse;  // the verbs this side answers with
+};
+
+// Whether to answer a request (DO or WILL: enable) or a refusal (DONT or
+// WONT) for one side, and the side's new state. Answers go out only for a
+// change of state, or to refuse a request for an option the door declines.
+bool negotiate(Side& side, bool enable, bool allowed) {
+    switch (side) {
+    case Side::wantOn:  // the answer to our offer: agreed or refused, never answered
+        side = enable ? Side::on : Side::off;
+        return false;
+    case Side::on:
+        if (enable) return false;
+        side = Side::off;
+        return true;
+    case Side::off:
+        if (!enable) return false;
+        if (allowed) side = Side::on;
+        return true;
     }
+    return false;
+}
+
+void onSide(TelnetCodec& c, SideRef s, bool enable, uint8_t option, TelnetReplies& r) {
+    // Answered already in this burst: what follows is the peer's answer to
+    // our answer, or a contrary request crossing it; either way the state
+    // our answer named stands, so an answering peer cannot keep us going.
+    if (s.answeredIn == c.burst && s.side != Side::wantOn) return;
+    const Side was = s.side;
+    if (!negotiate(s.side, enable, s.allowed)) return;
+    reply(r, s.side == Side::on ? s.agree : s.refuse, option);
+    // A refusal of a declined option changes nothing and makes no peer
+    // answer back, so it is given to every request.
+    if (s.side == was) return;
+    s.answeredIn = c.burst;
+    c.answeredInBurst = true;
 }
 
 void onOption(TelnetCodec& c, uint8_t option, TelnetReplies& r) {
+    SideRef ours{c.ours[option], c.oursAnswered[option], weOffer(option), WILL, WONT};
+    SideRef his{c.his[option], c.hisAnswered[option], weAccept(option), DO, DONT};
     switch (c.verb) {
-    case DO: negotiate(c.ours[option], true, weOffer(option), WILL, WONT, option, r); break;
-    case DONT: negotiate(c.ours[option], false, weOffer(option), WILL, WONT, option, r); break;
-    case WILL: negotiate(c.his[option], true, weAccept(option), DO, DONT, option, r); break;
-    case WONT: negotiate(c.his[option], false, weAccept(option), DO, DONT, option, r); break;
+    case DO: onSide(c, ours, true, option, r); break;
+    case DONT: onSide(c, ours, false, option, r); break;
+    case WILL: onSide(c, his, true, option, r); break;
+    case WONT: onSide(c, his, false, option, r); break;
     default: break;
+    }
+}
+
+// A data byte from the client ends the burst of negotiation.
+void endBurst(TelnetCodec& c) {
+    if (!c.answeredInBurst) return;
+    c.answeredInBurst = false;
+    if (++c.burst == 0) {  // wrapped: no stale mark may match the new burst
+        c.oursAnswered.fill(0);
+        c.hisAnswered.fill(0);
+        c.burst = 1;
     }
 }
 
 // The byte after IAC.
 State afterIac(TelnetCodec& c, uint8_t b, uint8_t* out, size_t& n) {
     switch (b) {
-    case IAC: out[n++] = IAC; return State::data;
+    case IAC: endBurst(c); out[n++] = IAC; return State::data;
     case SB: return State::sub;
     case WILL: case WONT: case DO: case DONT: c.verb = b; return State::option;
     default: return State::data;  // a two-byte command (NOP, GA, AYT, ...): dropped
@@ -77,6 +111,7 @@ size_t telnetDecode(TelnetCodec& c, const uint8_t* in, size_t count, uint8_t* ou
         case State::data:
             if (b == IAC) c.state = State::afterIac;
             else {
+                endBurst(c);
                 out[n++] = b;
                 c.state = b == '\r' ? State::afterCr : State::data;
             }

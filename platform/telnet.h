@@ -5,9 +5,17 @@
 // a command may arrive split at any byte across reads. It removes commands,
 // option negotiations and subnegotiations, turns IAC IAC into one 255 byte and
 // CR NUL / CR LF into CR, and answers the client's negotiations: options the
-// door offers are accepted, every other one refused. Answers follow the
-// "no reply to a request for the state already in force" rule, so two sides
-// can never loop.
+// door offers are accepted, every other one refused.
+//
+// Answers never loop, even with a peer that answers our answers: a request
+// for the state already in force is not answered, and once a side of an
+// option has changed state it answers nothing more on that side until the
+// client sends data again (a request for a declined option is refused every
+// time: that changes nothing, so no peer answers it back). A peer that flips an option back and forth in one
+// burst (DO, DONT, ...) gets the first answer only and keeps the state that
+// answer named; the commands that follow in the same burst are the peer's
+// answers to ours, or requests it will repeat once it has seen our answer.
+// A client that negotiates between keystrokes gets every change answered.
 #pragma once
 
 #include <array>
@@ -28,6 +36,13 @@ struct TelnetCodec {
     uint8_t verb = 0;  // WILL/WONT/DO/DONT awaiting its option byte
     std::array<Side, 256> ours{};  // options the door performs
     std::array<Side, 256> his{};   // options the client performs
+    // The burst of negotiation under way: it ends at the client's next data
+    // byte. A side whose answered-in mark equals `burst` has been answered in
+    // it and answers nothing more until the burst ends.
+    uint32_t burst = 1;
+    bool answeredInBurst = false;
+    std::array<uint32_t, 256> oursAnswered{};
+    std::array<uint32_t, 256> hisAnswered{};
 };
 
 // Where the decoder puts its answers to the client (raw protocol bytes).

@@ -115,6 +115,21 @@ TEST(KeyDecoder, FullQueueDropsNewKeysNotHalfAnExtendedKey) {
     EXPECT_EQ(n, 31);
 }
 
+// Ctrl-@ / Ctrl-Space sends NUL; queued as a bare 0 it made the next byte a
+// scan code, so NUL then '#' read as Alt-H (hang up), NUL then '%' as Alt-K.
+TEST(KeyDecoder, NulByteReadAsExtendedKeyPrefix) {
+    const Case cases[] = {
+        {"NUL alone", std::string(1, '\0'), ext(3)},
+        {"NUL then '#' is no Alt-H", std::string("\0#", 2), ext(3) + "#"},
+        {"NUL then '%' is no Alt-K", std::string("\0%", 2), ext(3) + "%"},
+        {"two NULs then a letter", std::string("\0\0a", 3), ext(3) + ext(3) + "a"},
+        {"ESC then NUL", std::string("\x1b\0", 2), "\x1b" + ext(3)},
+    };
+    for (const auto& c : cases)
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            EXPECT_EQ(decode(c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
+}
+
 TEST(Cp437, GlyphsAsUtf8) {
     const struct {
         uint8_t c;

@@ -77,11 +77,51 @@ TEST(TelnetDecode, AnswersNegotiations) {
         {"dont when off: silent", cmd(DONT, optEcho), ""},
         {"wont when off: silent", cmd(WONT, 31), ""},
         {"do twice: one answer", cmd(DO, optEcho) + cmd(DO, optEcho), cmd(WILL, optEcho)},
-        {"on then dont", cmd(DO, optEcho) + cmd(DONT, optEcho), cmd(WILL, optEcho) + cmd(WONT, optEcho)},
+        {"on then dont between keys", cmd(DO, optEcho) + "x" + cmd(DONT, optEcho),
+         cmd(WILL, optEcho) + cmd(WONT, optEcho)},
+        {"on, off, on between keys", cmd(DO, optEcho) + "x" + cmd(DONT, optEcho) + "y" + cmd(DO, optEcho),
+         cmd(WILL, optEcho) + cmd(WONT, optEcho) + cmd(WILL, optEcho)},
+        {"refused again after a key", cmd(DO, 24) + "x" + cmd(DO, 24), cmd(WONT, 24) + cmd(WONT, 24)},
+        {"sides answered apart", cmd(DO, optBinary) + cmd(WILL, optBinary), cmd(WILL, optBinary) + cmd(DO, optBinary)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.in).replies, c.replies);
+    }
+}
+
+// A client's quick DO 0, DONT 0 got WILL 0, WONT 0 in one batch; a peer that
+// answers every change of state answered both (DO 0, DONT 0), the door
+// flipped twice again, and the two never fell quiet.
+TEST(TelnetDecode, NegotiationLoopAfterContraryAnswers) {
+    struct Case { const char* name; std::string client; std::string firstAnswers; };
+    const Case cases[] = {
+        {"do, dont", cmd(DO, optBinary) + cmd(DONT, optBinary), cmd(WILL, optBinary)},
+        {"will, wont", cmd(WILL, optBinary) + cmd(WONT, optBinary), cmd(DO, optBinary)},
+        {"dont first", cmd(DONT, optSuppressGoAhead) + cmd(DO, optSuppressGoAhead) + cmd(DONT, optSuppressGoAhead),
+         cmd(WILL, optSuppressGoAhead)},
+        {"two options interleaved", cmd(DO, optBinary) + cmd(DO, optSuppressGoAhead) + cmd(DONT, optBinary) +
+                                        cmd(DONT, optSuppressGoAhead),
+         cmd(WILL, optBinary) + cmd(WILL, optSuppressGoAhead)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetCodec door, peer;
+        std::string toDoor = c.client;
+        std::string first = decode(door, {toDoor}).replies;
+        EXPECT_EQ(first, c.firstAnswers);
+        std::string toPeer = first;
+        int rounds = 0;
+        for (; rounds < 16 && !toPeer.empty(); ++rounds) {
+            toDoor = decode(peer, {toPeer}).replies;
+            toPeer = decode(door, {toDoor}).replies;
+        }
+        EXPECT_LT(rounds, 16) << "the two codecs kept negotiating";
+        // The state the door's answer named stands on both ends.
+        for (int option : {int(optBinary), int(optSuppressGoAhead)}) {
+            EXPECT_EQ(door.ours[option], peer.his[option]) << option;
+            EXPECT_EQ(door.his[option], peer.ours[option]) << option;
+        }
     }
 }
 
