@@ -22,10 +22,15 @@ case "${1:-}" in
 *) echo "usage: $0 [--listen PORT]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh
-
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target orvo >/dev/null
+# ORVO_DEMO_BINARY names an already built program (an absolute path) to run
+# instead: nothing is installed or built then (the tests run the demo so).
+orvo="${ORVO_DEMO_BINARY:-}"
+if [ -z "$orvo" ]; then
+    scripts/install-deps.sh
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build --target orvo >/dev/null
+    orvo="$PWD/build/orvo"
+fi
 
 run=build/demo-run
 rm -rf "$run"
@@ -34,14 +39,14 @@ cp demo/orvo.ans demo/top.ans demo/bottom.ans demo/orvo.cfg "$run"/
 cd "$run"
 
 # Setup mode reads the bulletin path from standard input when it is no terminal.
-printf 'bulletin.ans\n' | ../orvo INIT >/dev/null
+printf 'bulletin.ans\n' | "$orvo" INIT >/dev/null
 
 if [ -z "$port" ]; then
-    exec ../orvo /L
+    exec "$orvo" /L
 fi
 
 # A caller on the first port, an hour to stay, as a board's DOOR.SYS says.
 printf '%s\r\n' COM1: 38400 8 1 38400 Y Y Y Y "Demo Caller" "Loopback" \
     555-0100 555-0100 secret 100 1 01/01/80 3600 60 GR 24 N "" 0 0 0 > DOOR.SYS
 echo "waiting for a telnet caller on 127.0.0.1:$port ..."
-ORVO_LINK="listen:$port" exec ../orvo
+ORVO_LINK="listen:$port" exec "$orvo"
