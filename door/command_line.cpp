@@ -69,7 +69,7 @@ void parseCommandLine() {
         if (callerInfo.nodeNumber == 0) callerInfo.nodeNumber = 1;
     }
 
-    if (startLines[2].empty() || startLines[2].at(startLines[2].length()) != '\\') startLines[2] += '\\';
+    endInBackslash(startLines[2]);
 }
 
 void showCommandHelp() {

@@ -8,21 +8,10 @@
 #include "support/file_access.h"
 #include "support/strings.h"
 
-namespace {
-
-// A start-up failure: the message on the local console, the alarm, the end.
-[[noreturn]] void failStartup(const Text& message, int exitCode) {
-    localMessage(message);
-    errorTone();
-    haltProgram(exitCode);
-}
-
-}  // namespace
-
 void loadDoorConfig() {
     const Text name(doorConfig.configFileName);
     if (!fileExistsBySearch(name))
-        failStartup("|03u|11nable to find |07" + name + "|11!\r\n", 1);
+        startupFailure("|03u|11nable to find |07" + name + "|11!\r\n", 1);
 
     TextFile file;
     file.assign(name);
@@ -47,11 +36,9 @@ void loadDoorConfig() {
 
     const int32_t kind = textToNumber(startLines[1]);
     if (kind < 1 || kind > 3)
-        failStartup("|03i|11nvalid drop file type on line 1 of config file!\r\n", 2);
+        startupFailure("|03i|11nvalid drop file type on line 1 of config file!\r\n", 2);
 
-    // The directory always ends in a backslash (an empty one is the root);
-    // a line already 60 characters long has no room and stays as it is.
-    if (startLines[2].empty() || startLines[2].at(startLines[2].length()) != '\\') startLines[2] += '\\';
+    endInBackslash(startLines[2]);
 
     doorConfig.dropFileKind = static_cast<uint8_t>(kind);
     doorConfig.dropFilePath = startLines[2];

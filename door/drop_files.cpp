@@ -124,11 +124,7 @@ void readDoorSys(DropReader& in) {
 void readDropFile(int kind) {
     if (kind < dropVivid || kind > dropDoorSys) return;
     const Text name = dropFileName(kind);
-    if (!fileExistsBySearch(name)) {
-        localMessage("|03u|11nable to find |15" + name + "\r\n");
-        errorTone();
-        haltProgram(4);
-    }
+    if (!fileExistsBySearch(name)) startupFailure("|03u|11nable to find |15" + name + "\r\n", 4);
 
     DropReader in(name);
     switch (kind) {

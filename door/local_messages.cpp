@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/program_exit.h"
 #include "support/strings.h"
 
 // Sets the local foreground from a colour number: 0..15 is that colour, a
@@ -35,4 +36,10 @@ void errorTone() {
         unsigned hz, ms;
     } alarm[] = {{1100, 100}, {900, 100}, {800, 50}, {900, 100}, {1100, 100}};
     for (const auto& t : alarm) platform().tone(t.hz, t.ms);
+}
+
+void startupFailure(const Text& message, int exitCode) {
+    localMessage(message);
+    errorTone();
+    haltProgram(exitCode);
 }

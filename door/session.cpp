@@ -10,12 +10,15 @@
 #include "input/time_limit.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "platform/program_exit.h"
 #include "serial/fossil_port.h"
 #include "support/multitasker.h"
 #include "support/strings.h"
 
 ShortString<60> startLines[5];
+
+void endInBackslash(ShortString<60>& directory) {
+    if (directory.empty() || directory.at(directory.length()) != '\\') directory += '\\';
+}
 
 void startDoor() {
     sessionState.inactivityWarned = false;
@@ -38,11 +41,7 @@ void startDoor() {
 
 void openFossil() {
     if (sessionState.localMode) return;
-    if (!fossilOpen(callerInfo.comPort)) {
-        localMessage("|03e|11rror initializing fossil driver!\r\n");
-        errorTone();
-        haltProgram(5);
-    }
+    if (!fossilOpen(callerInfo.comPort)) startupFailure("|03e|11rror initializing fossil driver!\r\n", 5);
     // The speed is a 16-bit value: a port speed above 65535 keeps its low bits.
     fossilSetLine(callerInfo.comPort, static_cast<uint16_t>(callerInfo.portBaud), 8, 'N', 1);
     fossilFlowControl(true);

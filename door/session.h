@@ -8,6 +8,10 @@
 // Index 0 is unused so the lines keep their numbers.
 extern ShortString<60> startLines[5];
 
+// Gives a drop-file directory its trailing backslash (an empty one becomes the
+// root); a directory already 60 characters long has no room and stays as it is.
+void endInBackslash(ShortString<60>& directory);
+
 void startDoor();
 void openFossil();
 void doorExit();

@@ -11,10 +11,10 @@
 #include "app/driver.h"
 #include "app/message_store.h"
 #include "door/door_state.h"
-#include "platform/command_args.h"
 #include "platform/console.h"
 #include "platform/fake_platform.h"
 #include "platform/files.h"
+#include "tests/support/command_line.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
@@ -23,22 +23,6 @@ namespace {
 
 const std::string esc = "\x1b";
 const std::string warning = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!";
-
-// The process command line for one test.
-class CommandLine {
-public:
-    explicit CommandLine(std::vector<std::string> params) : words_(std::move(params)) {
-        words_.insert(words_.begin(), "orvo");
-        for (auto& w : words_) argv_.push_back(w.data());
-        argv_.push_back(nullptr);
-        setCommandLine(static_cast<int>(words_.size()), argv_.data());
-    }
-    ~CommandLine() { setCommandLine(0, nullptr); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char*> argv_;
-};
 
 // Everything handed to the local console's text writer.
 std::string echoed;

@@ -36,9 +36,7 @@ TEST_F(ConfigFile, FailuresShowTheirMessageSoundTheAlarmAndEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetProgramState();
-        initDoorSettings();
-        doorConfig.configFileName = "orvo.cfg";
+        freshProgram();
         fake.tones.clear();
         std::remove(dir.file("orvo.cfg").c_str());
         if (c.file) dir.write("orvo.cfg", c.file);

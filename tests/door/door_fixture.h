@@ -8,35 +8,20 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "platform/command_args.h"
 #include "platform/console.h"
 #include "platform/fake_platform.h"
+#include "tests/support/command_line.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
-
-// The process command line for one test; the empty one again when it ends.
-class CommandLine {
-public:
-    explicit CommandLine(std::vector<std::string> params) : words_(std::move(params)) {
-        words_.insert(words_.begin(), "orvo");
-        for (auto& w : words_) argv_.push_back(w.data());
-        argv_.push_back(nullptr);
-        setCommandLine(static_cast<int>(words_.size()), argv_.data());
-    }
-    ~CommandLine() { setCommandLine(0, nullptr); }
-    CommandLine(const CommandLine&) = delete;
-    CommandLine& operator=(const CommandLine&) = delete;
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char*> argv_;
-};
 
 // A fresh program: console, records and exit handler reset, defaults given,
 // as the application leaves them before start-up.
 class DoorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { freshProgram(); }
+
+    // Also for each case of a table that starts the door afresh.
+    static void freshProgram() {
         resetProgramState();
         initDoorSettings();
         doorConfig.configFileName = "orvo.cfg";

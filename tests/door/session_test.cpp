@@ -103,9 +103,7 @@ TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetProgramState();
-        initDoorSettings();
-        doorConfig.configFileName = "orvo.cfg";
+        freshProgram();
         fake.calls.clear();
         std::remove(dir.file("node/DOOR.SYS").c_str());
         if (!c.dropFile.empty()) dir.write("node/DOOR.SYS", c.dropFile);
@@ -134,9 +132,7 @@ TEST_F(StartDoor, PortSpeedTakesItsLow16BitsAndZeroLeavesTheLineAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.portBaud);
-        resetProgramState();
-        initDoorSettings();
-        doorConfig.configFileName = "orvo.cfg";
+        freshProgram();
         fake.calls.clear();
         dir.write("node/DOOR.SYS", doorSys("COM1", "2400", c.portBaud));
         CommandLine line({});
@@ -168,9 +164,7 @@ TEST_F(StartDoor, FailuresEndWithTheirCodesAndCloseNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetProgramState();
-        initDoorSettings();
-        doorConfig.configFileName = "orvo.cfg";
+        freshProgram();
         fake.calls.clear();
         fake.tones.clear();
         fake.driverPresent = c.driver;
