@@ -69,8 +69,9 @@ TEST(SysopTerminal, ControlBytesFromArtAndChatNeverReachItRaw) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
 
     const std::string& out = door.sysopOutput();
-    // The art's bytes 1 and 2 and the caller's are shown, as their glyphs.
-    EXPECT_NE(out.find("\u263A\u263B"), std::string::npos);
+    // The bytes the emulator does not act on are shown as their glyphs (those
+    // of 15 and 16 here; FF and the others before them act on the screen).
+    EXPECT_NE(out.find("\u263C\u25BA"), std::string::npos);
     const size_t at = firstRawControl(out);
     EXPECT_EQ(at, std::string::npos) << "byte " << at << ": "
                                      << testing::PrintToString(out.substr(at == std::string::npos ? 0 : at, 16));
