@@ -69,11 +69,7 @@ uint8_t fossilLineByte(uint16_t baud, uint8_t dataBits, char parity, uint8_t sto
 
 bool fossilOpen(uint8_t port) {
     fossilPort = static_cast<uint8_t>(port - 1);
-    Regs r;
-    r.setAh(fnInit);
-    r.dx = fossilPort;
-    platform().interrupt(0x14, r);
-    return r.ax == driverSignature;
+    return callDriver(fnInit).ax == driverSignature;
 }
 
 void fossilSetLine(uint8_t /*port*/, uint16_t baud, uint8_t dataBits, char parity, uint8_t stopBits) {
