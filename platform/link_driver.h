@@ -24,6 +24,9 @@ public:
     virtual int inputDescriptor() const = 0;
     // Events to poll it for (POLLIN, plus POLLOUT while output is pending).
     virtual short pollEvents() const = 0;
+    // Caller bytes already read into the receive buffer: a wait for input
+    // ends at once, as poll() would not report them again.
+    virtual bool inputBuffered() const = 0;
     // Writes out what the link takes now and reads what is waiting; never blocks.
     virtual void pump() = 0;
     // Program end: writes out what is buffered (bounded wait), restores modes.

@@ -54,6 +54,7 @@ public:
     void service(Regs& regs) override;
     int inputDescriptor() const override;
     short pollEvents() const override;
+    bool inputBuffered() const override;
     void pump() override;
     void shutdown() override;
     void setHandleOverride(int fd) override { overrideFd_ = fd; }

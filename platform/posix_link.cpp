@@ -403,6 +403,8 @@ short PosixLinkDriver::pollEvents() const {
     return events;
 }
 
+bool PosixLinkDriver::inputBuffered() const { return connected_ && !rx_.empty(); }
+
 void PosixLinkDriver::pump() {
     if (!connected_) return;
     writeOut();

@@ -320,7 +320,8 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
         link.pump();
         present();
         readKeyboard();
-        if (wakeOnInput && keys_.hasKey()) break;
+        // The pump may have read the caller's byte that came just now.
+        if (wakeOnInput && (keys_.hasKey() || link.inputBuffered())) break;
         uint64_t now = monotonicMs();
         if (now >= deadline) break;
         int timeout = static_cast<int>(deadline - now);
