@@ -347,9 +347,11 @@ bool PosixLinkDriver::carrier() {
 
 // AH: bit 0 data ready, bit 5 room to transmit, bit 6 transmit buffer empty.
 // AL: bit 7 carrier detect, bit 3 always set.
+// The look at the link reads only what poll() reports waiting: an idle door
+// asks for the status on every pass, and a read that finds nothing is one
+// system call per pass for nothing.
 uint16_t PosixLinkDriver::status() {
     if (connected_) checkLine();
-    if (rx_.empty() && connected_) readIn();
     return statusBits();
 }
 
@@ -408,8 +410,7 @@ bool PosixLinkDriver::inputBuffered() const { return connected_ && !rx_.empty();
 void PosixLinkDriver::pump() {
     if (!connected_) return;
     writeOut();
-    readIn();
-    checkLine();
+    checkLine();  // reads what is waiting, sees a hang-up
 }
 
 // Looks at the link without waiting; a hang-up it reports ends the call.

@@ -28,8 +28,13 @@ volatile std::sig_atomic_t terminateSignal = 0;
 
 namespace {
 
-// How long one time-slice release sleeps when nothing arrives.
-constexpr unsigned idleWaitMs = 200;
+// How long one time-slice release sleeps when nothing arrives. Input, a
+// hang-up on the link and signals end the sleep at once; the time-out only
+// paces the clock checks (time limit, inactivity, the status bar's minutes)
+// and the carrier of a serial line. Each wake costs some 60 us of processor
+// time (the wake itself, then one pass of the supervising loop), so this
+// keeps an idle door below 0.01% of a core.
+constexpr unsigned idleWaitMs = 750;
 // Tones closer together than this are one burst: one bell.
 constexpr uint64_t toneBurstGapMs = 300;
 
