@@ -1,0 +1,171 @@
+// Output rate of the whole door: a 1 MiB orvo.ans delivered to the caller as
+// the main screen, over an inherited socket and over a pty, beside a plain
+// copy of the same file over the same kind of link (a child that reads the
+// file and writes it to the link in 64 KiB blocks). Both are timed from fork
+// to the last byte on the caller's side; for the door the last byte is the
+// end of the main menu drawn after the art. Target: at least a quarter of
+// the copy's rate.
+//
+// The art has no line feed (rows are placed by cursor positioning, as
+// drawing programs save them), so no More prompt stops the display.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "bench/bench_support.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr size_t artSize = 1 << 20;
+constexpr int runs = 5;
+constexpr double targetRatio = 0.25;
+
+// Screens of 24 rows of shaded blocks in changing colours, 79 columns each,
+// with a colour sequence every eight columns; cut to exactly 1 MiB at the
+// end of a screen and filled up with blocks.
+std::string makeArt() {
+    std::string a;
+    const char shades[4] = {'\xb0', '\xb1', '\xb2', '\xdb'};
+    for (int screen = 0;; ++screen) {
+        std::string s = "\x1b[2J";
+        for (int row = 1; row <= 24; ++row) {
+            s += "\x1b[" + std::to_string(row) + ";1H";
+            for (int col = 0; col < 79; ++col) {
+                if (col % 8 == 0)
+                    s += "\x1b[" + std::to_string((row + col / 8) % 2) + ";3" + std::to_string((row + col / 8) % 8) +
+                         ";4" + std::to_string((screen + row) % 8) + "m";
+                s += shades[(row + col + screen) % 4];
+            }
+        }
+        s += "\x1b[0m";
+        if (a.size() + s.size() > artSize) break;
+        a += s;
+    }
+    a.append(artSize - a.size(), '\xdb');
+    return a;
+}
+
+struct Rate {
+    double seconds = 0;
+    size_t bytes = 0;
+    double mbPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0; }
+};
+
+bool doorRun(const fs::path& board, LinkKind kind, Rate& rate, std::string& error) {
+    CallerLink link;
+    if (!openLink(kind, link, error)) return false;
+    const double start = nowSeconds();
+    pid_t pid = startProgram(doorBinary(), {}, board, link);
+    link.door.reset();
+    CallerEnd caller(link.caller.get());
+    caller.received.reserve(artSize + 65536);
+    const bool drawn = caller.waitFor("\x1b[41mEnter a new message", 60000, artSize);
+    rate.seconds = nowSeconds() - start;
+    rate.bytes = caller.received.size();
+    kill(pid, SIGTERM);
+    link.caller.reset();
+    waitChild(pid);
+    if (!drawn) error = "the main menu did not come after the art";
+    return drawn;
+}
+
+bool copyRun(const fs::path& art, LinkKind kind, Rate& rate, std::string& error) {
+    CallerLink link;
+    if (!openLink(kind, link, error)) return false;
+    const double start = nowSeconds();
+    pid_t pid = fork();
+    if (pid == 0) {
+        childDescriptors(link, true);
+        const int out = kind == LinkKind::socket ? 3 : 1;
+        int in = ::open(art.c_str(), O_RDONLY);
+        static char block[65536];
+        ssize_t n;
+        while (in >= 0 && (n = ::read(in, block, sizeof block)) > 0) writeAll(out, block, static_cast<size_t>(n));
+        // A pty drops what its reader has not taken when the last writer
+        // goes: stay until the caller has read it all.
+        pollfd p{out, 0, 0};
+        poll(&p, 1, kind == LinkKind::pty ? 60000 : 0);
+        _exit(0);
+    }
+    link.door.reset();
+    CallerEnd caller(link.caller.get());
+    caller.received.reserve(artSize);
+    const bool all = caller.waitForCount(artSize, 60000);
+    rate.seconds = nowSeconds() - start;
+    rate.bytes = caller.received.size();
+    kill(pid, SIGTERM);
+    link.caller.reset();
+    waitChild(pid);
+    if (!all) error = "the plain copy did not arrive";
+    return all;
+}
+
+struct Result {
+    std::string error;
+    double door = 0, copy = 0;  // MB/s, medians
+} results[2];
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return percentile(v, 50);
+}
+
+void BM_ArtToCaller(benchmark::State& state) {
+    const LinkKind kind = state.range(0) == 0 ? LinkKind::socket : LinkKind::pty;
+    Result& r = results[state.range(0)];
+    ScratchBoard board;
+    const std::string art = makeArt();
+    if (board.path().empty() || !setUpBoard(board.path(), r.error, &art)) {
+        if (r.error.empty()) r.error = "no scratch board";
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> door, copy;
+        for (int i = 0; i < runs; ++i) {
+            Rate d, c;
+            if (!doorRun(board.path(), kind, d, r.error) ||
+                !copyRun(board.path() / "orvo.ans", kind, c, r.error)) {
+                state.SkipWithError(r.error.c_str());
+                return;
+            }
+            door.push_back(d.mbPerSecond());
+            copy.push_back(c.mbPerSecond());
+        }
+        r.door = median(door);
+        r.copy = median(copy);
+        state.SetIterationTime(static_cast<double>(artSize) / (r.door * 1e6));
+        state.counters["door_MB_per_s"] = r.door;
+        state.counters["copy_MB_per_s"] = r.copy;
+        state.counters["ratio"] = r.door / r.copy;
+    }
+    state.SetLabel(linkName(kind));
+}
+
+BENCHMARK(BM_ArtToCaller)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    int failed = 0;
+    for (int i = 0; i < 2; ++i) {
+        const Result& r = results[i];
+        const std::string figure = std::string("1 MiB orvo.ans, ") + linkName(i == 0 ? LinkKind::socket : LinkKind::pty);
+        if (!r.error.empty() || r.copy <= 0) {
+            reportRow(figure, "failed: " + r.error, "-", "-", false);
+            ++failed;
+            continue;
+        }
+        const double ratio = r.door / r.copy;
+        reportRow(figure, format("%.1f MB/s", r.door) + format(" (%.2f of copy)", ratio),
+                  format("plain copy %.1f MB/s", r.copy), format(">= %.2f of copy", targetRatio),
+                  ratio >= targetRatio);
+    }
+    return failed ? 1 : 0;
+}
