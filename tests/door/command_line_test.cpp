@@ -95,9 +95,11 @@ TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {
     EXPECT_EQ(callerInfo.nodeNumber, 5);
     EXPECT_EQ(fake.sent, "");
 
+    // The usage line holds the program's own full path, so it may be long
+    // enough to wrap: the expected screen rows are the lines cut at 80
+    // columns, as the console's writer wraps them.
     const std::string path(paramStr(0).view());
-    ASSERT_LT(path.size(), 44u) << "the usage line would wrap";
-    const std::vector<std::string> expected = {
+    const std::vector<std::string> lines = {
         "",
         "[command line help]",
         "",
@@ -114,8 +116,16 @@ TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {
         "   /H<handle>       : use an open handle as the caller's link",
         "",
     };
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+        for (size_t at = 0; at < line.size(); at += screenColumns) expected.push_back(line.substr(at, screenColumns));
+        // An empty line, and a line that filled its last row (the cursor
+        // wrapped before the CR LF), leave one empty row.
+        if (line.empty() || line.size() % screenColumns == 0) expected.push_back("");
+    }
+    ASSERT_LT(expected.size(), 24u) << "the help screen would scroll";
     for (int r = 1; r <= static_cast<int>(expected.size()); ++r) EXPECT_EQ(consoleRow(r), expected[r - 1]) << "row " << r;
-    EXPECT_EQ(console.whereY(), 16);
+    EXPECT_EQ(console.whereY(), static_cast<int>(expected.size()) + 1);
     // Colours: the brackets dark grey, the title's capitals light cyan, the
     // plain lines light grey.
     EXPECT_EQ(consoleAttr(1, 2), 8);
