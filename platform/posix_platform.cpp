@@ -35,6 +35,11 @@ namespace {
 // time (the wake itself, then one pass of the supervising loop), so this
 // keeps an idle door below 0.01% of a core.
 constexpr unsigned idleWaitMs = 750;
+// The time-slice sleep backs off to idleWaitMs from this: a door that just
+// had input sleeps only briefly, so the short waits that follow a key (the
+// rest of a caller's escape sequence, a lone ESC) stay short, while a door
+// left alone soon sleeps the full time.
+constexpr unsigned firstSliceMs = 10;
 // Tones closer together than this are one burst: one bell.
 constexpr uint64_t toneBurstGapMs = 300;
 
@@ -176,6 +181,11 @@ private:
     void sleepPolling(unsigned maxMs, bool wakeOnInput);
     void checkSignals();
     int readStdinLine(Text& line, int capacity);
+    // One time-slice release: a wait for input of the current slice length,
+    // which doubles while nothing comes and starts over after input.
+    void timeSlice();
+
+    unsigned sliceMs_ = firstSliceMs;
 
     bool started_ = false;
     bool stdinIsLine_ = true;  // standard input still ours (no link on it)
@@ -372,6 +382,14 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
 
 void PosixPlatform::waitForInput(unsigned maxMs) { sleepPolling(maxMs, true); }
 
+void PosixPlatform::timeSlice() {
+    sleepPolling(sliceMs_, true);
+    if (keys_.hasKey() || linkDriver().inputBuffered())
+        sliceMs_ = firstSliceMs;
+    else if (sliceMs_ < idleWaitMs)
+        sliceMs_ = sliceMs_ * 2 < idleWaitMs ? sliceMs_ * 2 : idleWaitMs;
+}
+
 void PosixPlatform::delayMs(unsigned ms) { sleepPolling(ms, false); }
 
 void PosixPlatform::tone(unsigned, unsigned ms) {
@@ -438,18 +456,18 @@ void PosixPlatform::interrupt(uint8_t vector, Regs& regs) {
         if (regs.ax == 0x2B01) regs.setAl(0xFF);       // no DESQview
         else if (regs.ax == 0xE400) regs.setAl(0x00);  // no DoubleDOS
         else if (regs.ax == 0x3001) regs.setAl(7);     // DOS 7: not an OS/2 box
-        else if (regs.ax == 0xEE01) waitForInput(idleWaitMs);
+        else if (regs.ax == 0xEE01) timeSlice();
         break;
     case 0x2F:
         if (regs.ax == 0x1600) regs.setAl(0x00);       // no Windows
         else if (regs.ax == 0x7A00) regs.setAl(0x00);  // no network shell
-        else if (regs.ax == 0x1680) waitForInput(idleWaitMs);
+        else if (regs.ax == 0x1680) timeSlice();
         break;
     case 0x15:
-        if (regs.ax == 0x1000) waitForInput(idleWaitMs);
+        if (regs.ax == 0x1000) timeSlice();
         break;
     case 0x28:
-    case 0x7A: waitForInput(idleWaitMs); break;
+    case 0x7A: timeSlice(); break;
     default: break;
     }
 }

@@ -223,26 +223,46 @@ TEST(PosixPlatformKeyboard, TerminalKeysArriveAsPcKeys) {
     ::close(report[0]);
 }
 
+// Seconds of wall time that n time-slice releases take.
+double timeSlices(int n) {
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (int i = 0; i < n; ++i) {
+        Regs r;
+        platform().interrupt(0x28, r);
+    }
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    return (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+}
+
 TEST(PosixPlatformIdle, TimeSliceWaitsSleep) {
     PtyPair pty;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     PtyChild child(pty, [&] {
         runAsProgram([&] {
-            timespec t0, t1;
-            clock_gettime(CLOCK_MONOTONIC, &t0);
-            for (int i = 0; i < 5; ++i) {
-                Regs r;
-                platform().interrupt(0x28, r);
-            }
-            clock_gettime(CLOCK_MONOTONIC, &t1);
+            // Left alone, the slices back off to long sleeps.
+            if (timeSlices(8) < 1.5) haltProgram(10);  // it did not wait
             rusage ru;
             getrusage(RUSAGE_SELF, &ru);
-            double wall = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
             double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-            if (wall < 0.5) haltProgram(10);  // it did not wait
-            if (cpu > 0.3) haltProgram(11);   // it spun
+            if (cpu > 0.3) haltProgram(11);  // it spun
+            // A key wakes the slice at once, and the slices after it are
+            // short again (the waits for the rest of an escape sequence).
+            char c = 'k';
+            if (write(go[1], &c, 1) != 1) haltProgram(12);
+            if (timeSlices(1) > 0.5) haltProgram(13);
+            if (!platform().localKeyPressed()) haltProgram(14);
+            platform().localReadKey();
+            if (timeSlices(4) > 0.4) haltProgram(15);
         });
     });
+    char c;
+    ASSERT_EQ(read(go[0], &c, 1), 1);
+    writeAllTo(pty.master.get(), "k");
     EXPECT_EQ(child.wait(), 0);
+    ::close(go[0]);
+    ::close(go[1]);
 }
 
 // A child with pipes as its standard input, output and error.
