@@ -7,6 +7,7 @@
 #
 #   scripts/fuzz.sh               # every target, about 3 minutes in all
 #   FUZZ_SECONDS=60 scripts/fuzz.sh local_screen pipe_codes
+#   FUZZ_SEED=7 scripts/fuzz.sh   # another seed (default 1, so runs repeat)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +42,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$build/corpus/$t" "$build/findings/$t"
     log="$build/findings/$t.log"
     echo "== $t: ${seconds}s"
-    if "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    if "$build/${t}_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
         "$build/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   /" || true
