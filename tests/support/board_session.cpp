@@ -1,4 +1,4 @@
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/board_session.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

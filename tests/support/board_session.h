@@ -1,4 +1,4 @@
-// Shared pieces of the end-to-end tests: a board folder with the demo art,
+// Shared pieces of the tests that run the built door: a board folder with the demo art,
 // drop files as boards write them, setup mode run from a pipe, the expected
 // store record, and the two screens (caller and sysop) through libvterm.
 #pragma once
