@@ -1,10 +1,12 @@
 // Output rate of the whole door: a 1 MiB orvo.ans delivered to the caller as
 // the main screen, over an inherited socket and over a pty, beside a plain
 // copy of the same file over the same kind of link (a child that reads the
-// file and writes it to the link in 64 KiB blocks). Both are timed from fork
-// to the last byte on the caller's side; for the door the last byte is the
-// end of the main menu drawn after the art. Target: at least a quarter of
-// the copy's rate.
+// file and writes it to the link in 64 KiB blocks). Both are timed on the
+// caller's side from the read that brings the first byte of the art to the
+// read that brings its last byte (the bytes of that first read not counted),
+// so the rate is the delivery itself: the door's start-up (its own figure in
+// start_bench) and the copy child's start are outside it. Target: at least a
+// quarter of the copy's rate.
 //
 // The art has no line feed (rows are placed by cursor positioning, as
 // drawing programs save them), so no More prompt stops the display.
@@ -53,33 +55,61 @@ struct Rate {
     double mbPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0; }
 };
 
-bool doorRun(const fs::path& board, LinkKind kind, Rate& rate, std::string& error) {
+// Reads the caller's end until the whole art has come, noting when its first
+// and its last byte arrived. Each read is searched only where it may complete
+// the head or the tail, so the watch costs the same for the door and the copy.
+bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate) {
+    const std::string head = art.substr(0, 64), tail = art.substr(art.size() - 64);
+    const double deadline = nowSeconds() + 60;
+    size_t artStart = std::string::npos, firstRead = 0;
+    double first = 0;
+    while (nowSeconds() < deadline) {
+        const size_t before = caller.received.size();
+        if (!caller.readSome(20)) return false;
+        if (caller.received.size() == before) continue;
+        const double now = nowSeconds();
+        if (artStart == std::string::npos) {
+            const size_t from = before >= head.size() ? before - head.size() : 0;
+            artStart = caller.received.find(head, from);
+            if (artStart == std::string::npos) continue;
+            first = now;
+            firstRead = caller.received.size() - artStart;
+        }
+        if (caller.received.size() < artStart + art.size()) continue;
+        if (caller.received.compare(artStart + art.size() - tail.size(), tail.size(), tail) != 0) return false;
+        // The bytes of the first read came before the clock started.
+        rate.seconds = now - first;
+        rate.bytes = art.size() - (firstRead < art.size() ? firstRead : art.size());
+        return true;
+    }
+    return false;
+}
+
+bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, Rate& rate, std::string& error) {
     CallerLink link;
     if (!openLink(kind, link, error)) return false;
-    const double start = nowSeconds();
     pid_t pid = startProgram(doorBinary(), {}, board, link);
     link.door.reset();
     CallerEnd caller(link.caller.get());
     caller.received.reserve(artSize + 65536);
-    const bool drawn = caller.waitFor("\x1b[41mEnter a new message", 60000, artSize);
-    rate.seconds = nowSeconds() - start;
-    rate.bytes = caller.received.size();
+    const bool timed = timeArt(caller, art, rate);
+    const bool drawn = timed && caller.waitFor("\x1b[41mEnter a new message", 60000, artSize);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
-    if (!drawn) error = "the main menu did not come after the art";
+    if (!timed) error = "the art did not arrive whole";
+    else if (!drawn) error = "the main menu did not come after the art";
     return drawn;
 }
 
-bool copyRun(const fs::path& art, LinkKind kind, Rate& rate, std::string& error) {
+bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rate& rate, std::string& error) {
     CallerLink link;
     if (!openLink(kind, link, error)) return false;
-    const double start = nowSeconds();
     pid_t pid = fork();
     if (pid == 0) {
         childDescriptors(link, true);
         const int out = kind == LinkKind::socket ? 3 : 1;
-        int in = ::open(art.c_str(), O_RDONLY);
+        int in = ::open(artFile.c_str(), O_RDONLY);
         static char block[65536];
         ssize_t n;
         while (in >= 0 && (n = ::read(in, block, sizeof block)) > 0) writeAll(out, block, static_cast<size_t>(n));
@@ -92,9 +122,7 @@ bool copyRun(const fs::path& art, LinkKind kind, Rate& rate, std::string& error)
     link.door.reset();
     CallerEnd caller(link.caller.get());
     caller.received.reserve(artSize);
-    const bool all = caller.waitForCount(artSize, 60000);
-    rate.seconds = nowSeconds() - start;
-    rate.bytes = caller.received.size();
+    const bool all = timeArt(caller, art, rate);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
@@ -126,8 +154,8 @@ void BM_ArtToCaller(benchmark::State& state) {
         std::vector<double> door, copy;
         for (int i = 0; i < runs; ++i) {
             Rate d, c;
-            if (!doorRun(board.path(), kind, d, r.error) ||
-                !copyRun(board.path() / "orvo.ans", kind, c, r.error)) {
+            if (!doorRun(board.path(), art, kind, d, r.error) ||
+                !copyRun(board.path() / "orvo.ans", art, kind, c, r.error)) {
                 state.SkipWithError(r.error.c_str());
                 return;
             }
