@@ -150,6 +150,10 @@ void FakePlatform::serialService(Regs& r) {
         if (!transmitFull) sent.push_back(static_cast<char>(r.al()));
         r.ax = transmitFull ? 0 : 1;
         break;
+    case 0x19:  // transmit block: CX bytes at ES:DI, AX the count taken
+        if (!transmitFull && r.buffer != nullptr) sent.append(reinterpret_cast<const char*>(r.buffer), r.cx);
+        r.ax = transmitFull ? 0 : r.cx;
+        break;
     case 0x03: {
         uint8_t ah = linkInput.empty() ? 0 : 1;
         uint8_t al = carrier ? 0x80 : 0;

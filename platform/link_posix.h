@@ -82,6 +82,7 @@ private:
     uint16_t statusBits();
     uint8_t receive();
     bool transmit(uint8_t byte);
+    uint16_t transmitBlock(const uint8_t* p, uint16_t count);
     bool queue(const uint8_t* p, size_t n);
 
     bool carrier();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 template <size_t N>
 class ByteRing {
@@ -16,14 +17,23 @@ public:
     bool full() const { return count_ == N; }
     void clear() { head_ = count_ = 0; }
 
-    // Appends up to n bytes; returns how many fitted.
+    // Appends up to n bytes; returns how many fitted. Copied in at most two
+    // pieces: up to the end of the storage, then from its start.
     size_t put(const uint8_t* p, size_t n) {
-        size_t done = 0;
-        while (done < n && count_ < N) {
-            bytes_[(head_ + count_) % N] = p[done++];
-            ++count_;
-        }
-        return done;
+        if (n > room()) n = room();
+        const size_t tail = (head_ + count_) % N;
+        const size_t first = n < N - tail ? n : N - tail;
+        std::memcpy(bytes_.data() + tail, p, first);
+        std::memcpy(bytes_.data(), p + first, n - first);
+        count_ += n;
+        return n;
+    }
+    // Appends one byte when there is room.
+    bool push(uint8_t b) {
+        if (count_ == N) return false;
+        bytes_[(head_ + count_) % N] = b;
+        ++count_;
+        return true;
     }
     uint8_t take() {
         const uint8_t b = bytes_[head_];

@@ -17,6 +17,8 @@
 // Processor registers as passed to and returned from a software interrupt.
 struct Regs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    // ES:DI: the buffer of the functions that take one (transmit block).
+    const uint8_t* buffer = nullptr;
 
     uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
     uint8_t al() const { return static_cast<uint8_t>(ax & 0xFF); }

@@ -133,6 +133,7 @@ void PosixLinkDriver::service(Regs& r) {
     case 0x0A: rx_.clear(); if (device_) line_.discard(readFd_, TCIFLUSH); break;
     case 0x0B: r.ax = transmit(r.al()) ? 1 : 0; break;
     case 0x0F: setFlowControl((r.al() & 0x02) != 0); break;
+    case 0x19: r.ax = transmitBlock(r.buffer, r.cx); break;
     default: break;
     }
 }
@@ -148,6 +149,7 @@ uint16_t PosixLinkDriver::initialise(uint16_t port) {
         return 0;
     }
     if (!openLink(s)) return 0;
+    callerLinkOpened();
     open_ = connected_ = true;
     telnet_ = s.telnet;
     codec_ = TelnetCodec{};
@@ -375,9 +377,35 @@ uint8_t PosixLinkDriver::receive() {
 }
 
 bool PosixLinkDriver::transmit(uint8_t byte) {
+    // The common byte: no telnet doubling and room in the ring.
+    if (connected_ && (!telnet_ || byte != telnet::IAC) && tx_.push(byte)) return true;
     uint8_t bytes[2] = {byte, 0};
     const size_t n = telnet_ ? telnetEncode(byte, bytes) : 1;
     return queue(bytes, n);
+}
+
+// Transmit block: the bytes are queued in pieces, each whole or not at all,
+// under the rules of the single byte (a full ring is written out while the
+// caller is there; nothing is dropped halfway through a telnet doubling).
+// Returns how many of the caller's bytes were taken.
+uint16_t PosixLinkDriver::transmitBlock(const uint8_t* p, uint16_t count) {
+    if (p == nullptr) return 0;
+    constexpr size_t piece = 2048;
+    uint8_t encoded[2 * piece];
+    size_t done = 0;
+    while (done < count) {
+        const size_t take = count - done < piece ? count - done : piece;
+        const uint8_t* out = p + done;
+        size_t length = take;
+        if (telnet_) {
+            length = 0;
+            for (size_t i = 0; i < take; ++i) length += telnetEncode(p[done + i], encoded + length);
+            out = encoded;
+        }
+        if (!queue(out, length)) break;
+        done += take;
+    }
+    return static_cast<uint16_t>(done);
 }
 
 // Queues n bytes; a full ring is written out, waiting for the link to take it

@@ -497,6 +497,11 @@ void releaseStdioForLink() {
     if (instance) instance->release();
 }
 
+void callerLinkOpened() {
+    if (console.echo == echoToStdout) console.echo = nullptr;
+    echoBuffer.flush();
+}
+
 bool runtimeReportToStderr() { return instance && instance->reportsToStderr(); }
 
 void flushConsoleEcho() { echoBuffer.flush(); }

@@ -13,6 +13,10 @@ extern volatile std::sig_atomic_t terminateSignal;  // signal number, 0 when non
 // caller's link: the sysop's view moves to the controlling terminal when that
 // is another terminal, else it is kept in memory only.
 void releaseStdioForLink();
+// Called by the link driver when a caller link has opened: the plain-text
+// copy of the console on standard output stops (the session's screen is the
+// caller's, and nobody reads it as text).
+void callerLinkOpened();
 
 // Starts the platform: sysop terminal in raw mode, signal handlers, exit-time
 // restore. Installs itself with setPlatform.

@@ -19,6 +19,7 @@ constexpr uint8_t fnPurgeOutput = 0x09;
 constexpr uint8_t fnPurgeInput = 0x0A;
 constexpr uint8_t fnTransmitNoWait = 0x0B;
 constexpr uint8_t fnFlowControl = 0x0F;
+constexpr uint8_t fnTransmitBlock = 0x19;
 
 constexpr uint16_t driverSignature = 0x1954;
 constexpr uint8_t statusDataReady = 0x01;    // in AH
@@ -85,6 +86,16 @@ void fossilPurgeOutput() { callDriver(fnPurgeOutput); }
 
 // The driver's answer (whether the byte was queued) is not looked at.
 void fossilSend(uint8_t byte) { callDriver(fnTransmitNoWait, byte); }
+
+uint16_t fossilSendBlock(const uint8_t* bytes, uint16_t count) {
+    Regs r;
+    r.setAh(fnTransmitBlock);
+    r.cx = count;
+    r.dx = fossilPort;
+    r.buffer = bytes;
+    platform().interrupt(0x14, r);
+    return r.ax;
+}
 
 bool fossilCharReady() { return (callDriver(fnStatus).ah() & statusDataReady) != 0; }
 

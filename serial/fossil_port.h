@@ -12,6 +12,8 @@ void fossilFlowControl(bool on);
 void fossilPurgeInput();
 void fossilPurgeOutput();
 void fossilSend(uint8_t byte);
+// Hands a whole block to the driver in one call; returns how many bytes it took.
+uint16_t fossilSendBlock(const uint8_t* bytes, uint16_t count);
 bool fossilCharReady();
 uint8_t fossilReceive();
 bool fossilStatus();

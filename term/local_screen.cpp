@@ -152,7 +152,81 @@ void putInSequence(uint8_t b) {
     localScreen.paramText.len = 0;
 }
 
+// A byte the text state draws as a character: every byte but ESC, TAB and FF
+// (acted on here) and BEL, BS, LF and CR (acted on by the text writer).
+constexpr bool plainInText(uint8_t b) {
+    return b >= 32 || !(b == esc || b == tab || b == formFeed || b == 7 || b == 8 || b == 10 || b == 13);
+}
+
+struct PlainTable {
+    bool plain[256];
+    constexpr PlainTable() : plain() {
+        for (int b = 0; b < 256; ++b) plain[b] = plainInText(static_cast<uint8_t>(b));
+    }
+};
+constexpr PlainTable plainBytes;
+
+// The text writer's move to the start of the next row, scrolling at the
+// window's bottom.
+void wrapRow() {
+    console.curX = console.winLeft;
+    if (console.curY < console.winBottom)
+        ++console.curY;
+    else
+        console.scrollUp();
+}
+
+// Draws n plain characters as drawByte does one by one: cells written in
+// spans up to the window's right edge, the wrap after each span, the
+// bottom-right cell (and the cursor left beyond it) through drawByte itself.
+void drawPlainRun(const uint8_t* p, size_t n) {
+    if (console.echo) {
+        for (size_t i = 0; i < n; ++i) drawByte(p[i]);
+        return;
+    }
+    console.generation += n;
+    const uint8_t attr = console.textAttr;
+    while (n > 0) {
+        if (console.curX > console.winRight || console.curX > lastColumn) {
+            console.generation -= 1;  // drawByte counts its own
+            drawByte(*p++);
+            --n;
+            continue;
+        }
+        size_t span = static_cast<size_t>(console.winRight - console.curX + 1);
+        if (console.whereY() == lastRow && console.whereX() + static_cast<int>(span) - 1 >= lastColumn)
+            span = static_cast<size_t>(lastColumn - console.whereX());  // stop before the bottom-right cell
+        if (span == 0) {
+            console.generation -= 1;
+            drawByte(*p++);
+            --n;
+            continue;
+        }
+        if (span > n) span = n;
+        Cell* cell = &console.cells[console.curY - 1][console.curX - 1];
+        for (size_t i = 0; i < span; ++i) cell[i] = Cell{p[i], attr};
+        p += span;
+        n -= span;
+        console.curX += static_cast<int>(span);
+        if (console.curX > console.winRight) wrapRow();
+    }
+}
+
 }  // namespace
+
+void localPutBlock(const uint8_t* bytes, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (localScreen.parseState != stateText || !plainBytes.plain[bytes[i]]) {
+            localPut(bytes[i++]);
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < n && plainBytes.plain[bytes[end]]) ++end;
+        drawPlainRun(bytes + i, end - i);
+        i = end;
+    }
+}
 
 void localPut(uint8_t byte) {
     switch (localScreen.parseState) {

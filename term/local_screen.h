@@ -2,6 +2,7 @@
 // on the local console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/short_string.h"
@@ -15,5 +16,8 @@ struct LocalScreenState {
 extern LocalScreenState localScreen;
 
 void localPut(uint8_t byte);
+// localPut of each of the n bytes in turn; runs of plain characters are
+// drawn straight into the cells.
+void localPutBlock(const uint8_t* bytes, size_t n);
 int16_t takeParam(Text& params);
 void resetLocalScreen();

@@ -43,6 +43,16 @@ void writeRawByte(uint8_t byte) {
     localPut(byte);
 }
 
+void writeRawBlock(const uint8_t* bytes, size_t n) {
+    if (!sessionState.localMode) {
+        // The driver's count is 16 bits: a longer block goes in pieces.
+        constexpr size_t most = 0xFFFF;
+        for (size_t done = 0; done < n; done += most)
+            fossilSendBlock(bytes + done, static_cast<uint16_t>(n - done < most ? n - done : most));
+    }
+    localPutBlock(bytes, n);
+}
+
 void writeRaw(const Text& text) {
     for (int i = 0; i < text.len; ++i) writeRawByte(text.data[i]);
 }

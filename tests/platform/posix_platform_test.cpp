@@ -9,11 +9,13 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include "platform/console.h"
+#include "platform/link_driver.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
 #include "platform/sysop_terminal.h"
@@ -310,6 +312,28 @@ TEST(PosixPlatformNoTerminal, ConsoleTextGoesToStdoutAndLinesComeFromStdin) {
     child.in[1] = -1;
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(readFor(child.out[0], 500), "Des: c:\\plov\\pl\ngot [c:\\plov\\pl]\n░\n\n");
+}
+
+// The text copy is for setup mode and start-up messages; once a caller link
+// is open the screen is the caller's session and the copy stops.
+TEST(PosixPlatformNoTerminal, TextCopyStopsWhenACallerLinkOpens) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int doorEnd = pair[1];
+    PipedChild child([doorEnd] {
+        console.write("before\r\n");
+        linkDriver().setHandleOverride(doorEnd);
+        Regs r;
+        r.setAh(0x04);
+        platform().interrupt(0x14, r);
+        if (r.ax != 0x1954) haltProgram(30);
+        console.write("after\r\n");
+        platform().present();
+    });
+    ::close(pair[1]);
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(readFor(child.out[0], 500), "before\n");
+    ::close(pair[0]);
 }
 
 TEST(PosixPlatformNoTerminal, RuntimeErrorIsReportedOnStderr) {
