@@ -8,6 +8,7 @@
 #include "term/ansi_file.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "door/door_state.h"
 #include "input/key_input.h"
@@ -72,6 +73,45 @@ void show(Display& d, uint8_t b) {
     d.run[d.runLength++] = b;
 }
 
+void showMany(Display& d, const uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        if (d.runLength == runSize) writeRun(d);
+        std::size_t part = runSize - d.runLength < n ? runSize - d.runLength : n;
+        std::memcpy(d.run + d.runLength, p, part);
+        d.runLength += part;
+        p += part;
+        n -= part;
+    }
+}
+
+// Bytes that take() treats apart: a bar may start a colour code, a line feed
+// counts towards the More prompt, a NUL is not shown.
+constexpr bool special(uint8_t b) { return b == '|' || b == lineFeed || b == 0; }
+
+// The length of the run at p (at most n) holding no special byte.
+std::size_t plainRun(const uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && !special(p[i])) ++i;
+    return i;
+}
+
+// Takes a run of k >= 3 plain bytes at once, as take() would one by one when
+// nothing is pending: no colour code being consumed, no More prompt due and
+// the window's two newest bytes plain. Those two and all but the last two of
+// the run are shown; the run's last three bytes become the window.
+void takePlain(Display& d, const uint8_t* p, std::size_t k) {
+    show(d, d.w[1]);
+    show(d, d.w[2]);
+    showMany(d, p, k - 2);
+    d.w[0] = p[k - 3];
+    d.w[1] = p[k - 2];
+    d.w[2] = p[k - 1];
+}
+
+bool nothingPending(const Display& d) {
+    return d.skip == 0 && d.line <= linesPerPage && !special(d.w[1]) && !special(d.w[2]);
+}
+
 // Takes one byte of the file; false when the caller stopped the display.
 bool take(Display& d, uint8_t b) {
     d.w[0] = d.w[1];
@@ -129,8 +169,17 @@ void showAnsiFile(const Text& name) {
             return;
         }
         if (got == 0) break;
-        for (std::size_t i = 0; i < got; ++i) {
-            if (!take(d, buffer[i])) {
+        std::size_t i = 0;
+        while (i < got) {
+            if (nothingPending(d)) {
+                const std::size_t k = plainRun(buffer + i, got - i);
+                if (k >= 3) {
+                    takePlain(d, buffer + i, k);
+                    i += k;
+                    continue;
+                }
+            }
+            if (!take(d, buffer[i++])) {
                 ioCheck(file.close(), shownName);
                 newLine();
                 return;
