@@ -24,6 +24,7 @@ enum ParseState : uint8_t { stateText = 0, stateEscape = 1, stateSequence = 2 };
 constexpr uint8_t pcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool isParamByte(uint8_t c) { return isDigit(c) || c == ';'; }
 
 // A parameter taken with 0 standing for 1.
 int takeCount(Text& params) {
@@ -141,7 +142,7 @@ void putAfterEscape(uint8_t b) {
 }
 
 void putInSequence(uint8_t b) {
-    if (isDigit(b) || b == ';') {
+    if (isParamByte(b)) {
         localScreen.paramText.append(static_cast<char>(b));
         return;
     }
@@ -217,6 +218,14 @@ void drawPlainRun(const uint8_t* p, size_t n) {
 void localPutBlock(const uint8_t* bytes, size_t n) {
     size_t i = 0;
     while (i < n) {
+        if (localScreen.parseState == stateSequence && isParamByte(bytes[i])) {
+            // A sequence's parameters are taken as one piece.
+            size_t end = i + 1;
+            while (end < n && isParamByte(bytes[end])) ++end;
+            localScreen.paramText.append(reinterpret_cast<const char*>(bytes + i), end - i);
+            i = end;
+            continue;
+        }
         if (localScreen.parseState != stateText || !plainBytes.plain[bytes[i]]) {
             localPut(bytes[i++]);
             continue;
