@@ -56,6 +56,13 @@ void LocalConsole::clrEol() {
 }
 
 void LocalConsole::scrollUp() {
+    if (winLeft == 1 && winRight >= screenColumns) {
+        // Full-width rows lie in one piece.
+        std::memmove(cells[winTop - 1], cells[winTop], sizeof cells[0] * static_cast<size_t>(winBottom - winTop));
+        for (int c = 0; c < screenColumns; ++c) cells[winBottom - 1][c] = Cell{' ', textAttr};
+        ++generation;
+        return;
+    }
     for (int r = winTop; r < winBottom; ++r)
         for (int c = winLeft; c <= winRight && c <= screenColumns; ++c)
             cells[r - 1][c - 1] = cells[r][c - 1];

@@ -72,9 +72,24 @@ void applyRendition(int value) {
     }
 }
 
-void setRendition(Text& params) {
-    if (params.empty()) params = "0";
-    while (!params.empty()) applyRendition(takeParam(params));
+// Each parameter in turn, read in place as takeParam would take them (the
+// text is dropped when the sequence ends); none at all stands for 0.
+void setRendition(const Text& params) {
+    if (params.empty()) {
+        applyRendition(0);
+        return;
+    }
+    int p = 0;
+    while (p < params.len) {
+        int value = 0;
+        while (p < params.len && isDigit(params.data[p])) {
+            value = value * 10 + (params.data[p] - '0');
+            if (value > 32767) value = 32767;
+            ++p;
+        }
+        applyRendition(value);
+        if (p < params.len) ++p;  // the separator
+    }
 }
 
 // Performs the action of a final byte; false when the byte is not one.
