@@ -76,6 +76,24 @@ TEST_F(FossilPort, EachOperationIsOneCallWithItsFunctionAndThePort) {
     EXPECT_EQ(fake.sent, "\xC4");
 }
 
+// Transmit block: one call, the count in CX, the buffer in ES:DI, the port in
+// DX; the driver's count taken comes back.
+TEST_F(FossilPort, SendBlockIsOneCallWithCountBufferAndPort) {
+    fossilOpen(2);
+    const uint8_t bytes[] = {'a', 0, 0xFF, 'z'};
+    EXPECT_EQ(fossilSendBlock(bytes, 4), 4);
+    ASSERT_EQ(fake.callsTo(0x14).size(), 2u);
+    const auto& call = lastSerialCall();
+    EXPECT_EQ(call.in.ah(), 0x19);
+    EXPECT_EQ(call.in.cx, 4);
+    EXPECT_EQ(call.in.dx, 1);
+    EXPECT_EQ(call.in.buffer, bytes);
+    EXPECT_EQ(fake.sent, std::string("a\0\xFFz", 4));
+    fake.transmitFull = true;
+    EXPECT_EQ(fossilSendBlock(bytes, 4), 0);
+    EXPECT_EQ(fake.sent.size(), 4u);
+}
+
 TEST_F(FossilPort, SetLineSendsTheLineByteWithOnlyTheLowByteOfThePort) {
     fossilPort = 0x0102;
     fossilSetLine(7, 2400, 8, 'N', 1);

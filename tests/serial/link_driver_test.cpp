@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -643,6 +644,89 @@ TEST_F(LinkDriverTest, LineSettingsTouchOnlyASerialDevice) {
     EXPECT_EQ(line.sets.size(), setsAtOpen);
     link.carrier();
     for (const auto& entry : line.log) EXPECT_NE(entry, "get modem");
+}
+
+}  // namespace
+
+namespace {
+
+// Transmit block (19h): CX bytes at ES:DI, AX the count taken.
+Regs sendBlock(Link& link, const uint8_t* p, uint16_t n) {
+    Regs r;
+    r.setAh(0x19);
+    r.cx = n;
+    r.buffer = p;
+    link.driver->service(r);
+    return r;
+}
+
+// Blocks of every size up to the 16-bit limit, several rings' worth in all,
+// arrive whole and in order at a reader that takes its time; on a telnet link
+// every 255 is doubled, a doubling falling on any piece edge.
+TEST_F(LinkDriverTest, TransmitBlockBurstArrivesByteExactPlainAndTelnet) {
+    std::string burst(600000, '\0');
+    for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>(i % 5 == 0 ? 0xFF : (i * 13) & 0xFF);
+    for (bool telnetOn : {false, true}) {
+        SCOPED_TRACE(telnetOn ? "telnet" : "plain");
+        ScopedEnv env;
+        env.set("ORVO_TELNET", telnetOn ? "1" : "0");
+        std::string expected;
+        for (char c : burst) {
+            expected += c;
+            if (telnetOn && c == '\xFF') expected += c;
+        }
+        SocketPair sp;
+        Link link;
+        ASSERT_TRUE(link.init(sp.door.fd));
+        std::string got;
+        std::thread reader([&] {
+            char buf[1000];
+            while (got.size() < expected.size()) {
+                pollfd p{sp.caller.fd, POLLIN, 0};
+                if (poll(&p, 1, 2000) <= 0) break;
+                const ssize_t n = ::read(sp.caller.fd, buf, sizeof buf);
+                if (n <= 0) break;
+                got.append(buf, static_cast<size_t>(n));
+                if (got.size() % 50000 < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const auto* bytes = reinterpret_cast<const uint8_t*>(burst.data());
+        const uint16_t sizes[] = {1, 2047, 2048, 2049, 4097, 65535, 12345, 3};
+        size_t at = 0;
+        for (size_t k = 0; at < burst.size(); ++k) {
+            const uint16_t n = static_cast<uint16_t>(std::min<size_t>(sizes[k % 8], burst.size() - at));
+            const Regs r = sendBlock(link, bytes + at, n);
+            if (r.ax != n) {
+                ADD_FAILURE() << "block at " << at << ": " << r.ax << " of " << n << " taken";
+                break;
+            }
+            at += n;
+        }
+        link.call(0x05);
+        reader.join();
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the bytes differ";
+    }
+}
+
+// A caller that has gone: blocks are taken while the ring has room, then
+// the count comes back short at once instead of the driver waiting, and
+// nothing is taken after that.
+TEST_F(LinkDriverTest, TransmitBlockToAGoneCallerComesBackShortWithoutWaiting) {
+    SocketPair sp;
+    Link link;
+    ASSERT_TRUE(link.init(sp.door.fd));
+    sp.caller.reset();
+    const std::string block(60000, 'x');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+    const auto start = std::chrono::steady_clock::now();
+    uint16_t last = 0;
+    for (int i = 0; i < 4 && (last = sendBlock(link, bytes, 60000).ax) == 60000; ++i) {
+    }
+    EXPECT_LT(last, 60000);
+    EXPECT_EQ(sendBlock(link, bytes, 60000).ax, 0);
+    EXPECT_FALSE(link.carrier());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 }  // namespace
