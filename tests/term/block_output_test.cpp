@@ -1,0 +1,278 @@
+// The block path for art (showAnsiFile's runs through writeRawBlock, the
+// driver's transmit block, the local screen's run drawing) against the byte
+// path it replaces: the caller receives the same bytes in the same order and
+// the local screen ends the same, cell for cell.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "input/key_input.h"
+#include "term/ansi.h"
+#include "term/ansi_file.h"
+#include "term/output.h"
+#include "tests/support/temp_dir.h"
+#include "tests/term/term_fixture.h"
+
+namespace {
+
+// What a display leaves behind.
+struct Outcome {
+    std::string sent;
+    std::vector<uint8_t> cells;
+    int curX, curY, winRight;
+    uint8_t attr, parseState;
+    std::string params, echoed;
+    unsigned bells;
+};
+
+std::string echoed;
+void echoHook(uint8_t c) { echoed += static_cast<char>(c); }
+
+Outcome outcome(const FakePlatform& fake) {
+    Outcome o;
+    o.sent = fake.sent;
+    o.cells.assign(console.videoBytes(), console.videoBytes() + sizeof console.cells);
+    o.curX = console.curX;
+    o.curY = console.curY;
+    o.winRight = console.winRight;
+    o.attr = console.textAttr;
+    o.parseState = localScreen.parseState;
+    o.params = std::string(localScreen.paramText.chars(), localScreen.paramText.len);
+    o.echoed = echoed;
+    o.bells = console.bellCount;
+    return o;
+}
+
+// The first differing cell, for the failure message.
+std::string firstDifference(const Outcome& a, const Outcome& b) {
+    for (size_t i = 0; i < a.cells.size(); ++i)
+        if (a.cells[i] != b.cells[i])
+            return "cell row " + std::to_string(i / 160 + 1) + " column " + std::to_string(i % 160 / 2 + 1) +
+                   (i % 2 ? " attribute" : " character");
+    return "";
+}
+
+void expectSame(const Outcome& block, const Outcome& bytes) {
+    EXPECT_TRUE(block.sent == bytes.sent) << "caller's bytes differ: " << block.sent.size() << " against "
+                                          << bytes.sent.size();
+    EXPECT_TRUE(block.cells == bytes.cells) << firstDifference(block, bytes);
+    EXPECT_EQ(block.curX, bytes.curX);
+    EXPECT_EQ(block.curY, bytes.curY);
+    EXPECT_EQ(block.winRight, bytes.winRight);
+    EXPECT_EQ(block.attr, bytes.attr);
+    EXPECT_EQ(block.parseState, bytes.parseState);
+    EXPECT_EQ(block.params, bytes.params);
+    EXPECT_TRUE(block.echoed == bytes.echoed) << "echo differs";
+    EXPECT_EQ(block.bells, bytes.bells);
+}
+
+// The display one byte at a time, each through writeRawByte: a three-byte
+// window for the pipe codes, a More prompt after 22 line feeds.
+namespace reference {
+
+bool moreStops() {
+    uint8_t fg = currentForeground(), bg = currentBackground();
+    writeCodes(doorConfig.morePrompt);
+    setColours(fg, bg);
+    uint8_t key = readKey();
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    if (key == 27 || key == 'N') return true;
+    moveToColumn(1);
+    clearToEol();
+    return false;
+}
+
+void show(const std::string& file) {
+    uint8_t w[3] = {0, 0, 0};
+    int skip = 0, line = 1;
+    for (unsigned char b : file) {
+        w[0] = w[1];
+        w[1] = w[2];
+        w[2] = b;
+        if (w[0] == '|' && applyPipeCode(w[1], w[2])) skip = 1;
+        if (line == 23) {
+            if (moreStops()) {
+                newLine();
+                return;
+            }
+            line = 1;
+        }
+        if (w[0] == 10) ++line;
+        if (skip == 0 && w[0] != 0) writeRawByte(w[0]);
+        if (skip != 0 && ++skip == 4) skip = 0;
+    }
+    if (skip != 2 && skip != 3 && w[1] != 0) writeRawByte(w[1]);
+    if (skip != 2 && w[2] != 0) writeRawByte(w[2]);
+}
+
+}  // namespace reference
+
+class BlockOutput : public TermTest {
+protected:
+    TempDir dir;
+
+    void SetUp() override {
+        TermTest::SetUp();
+        dir.enter();
+        echoed.clear();
+    }
+    void TearDown() override { console.echo = nullptr; }
+
+    // A fresh session with the caller's keys waiting.
+    void fresh(const std::string& keys, bool withEcho) {
+        startSession(false);
+        echoed.clear();
+        console.echo = withEcho ? echoHook : nullptr;
+        if (!keys.empty()) fake.pushKeys(keys);
+    }
+
+    void compareShow(const std::string& art, const std::string& keys = "", bool withEcho = false) {
+        dir.write("ART.ANS", art);
+        fresh(keys, withEcho);
+        showAnsiFile("ART.ANS");
+        const Outcome block = outcome(fake);
+        fresh(keys, withEcho);
+        reference::show(art);
+        expectSame(block, outcome(fake));
+    }
+};
+
+std::string filler(size_t n, char c = 'x') { return std::string(n, c); }
+
+std::string lines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "Line " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+// Pipe codes, bars that are no code and NULs at every offset around the
+// file's 4096-byte reads and the 1024-byte run.
+TEST_F(BlockOutput, CodesAndNulsAcrossBlockAndRunEdgesMatchTheBytePath) {
+    const char* pieces[] = {"|14", "|B3", "|1", "|", "||07", "|x9", "\0|12", "|0\0", "\x1b[1;31m", "\r\n"};
+    for (size_t edge : {size_t(1024), size_t(2048), size_t(4096), size_t(8192)}) {
+        for (int before = -4; before <= 1; ++before) {
+            for (const char* piece : pieces) {
+                const std::string code = piece[0] == 0 ? std::string(piece, 4) : std::string(piece);
+                SCOPED_TRACE(std::to_string(edge) + std::to_string(before) + " " + code);
+                const std::string art = filler(edge + before) + code + "after|15x" + filler(3000, 'y') + "|0";
+                compareShow(art);
+            }
+        }
+    }
+}
+
+// Art the way it is drawn: positioned rows, colour sequences cut by the
+// reads, wraps, scrolls, the bottom-right cell, the controls of the writer.
+TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
+    struct Case {
+        const char* what;
+        std::string art;
+    };
+    std::string art;
+    for (int screen = 0; screen < 8; ++screen) {
+        art += ESC + "[2J";
+        for (int row = 1; row <= 25; ++row) {
+            art += ESC + "[" + std::to_string(row) + ";1H";
+            for (int col = 0; col < 80; ++col) {
+                if (col % 7 == 0) art += ESC + "[" + std::to_string(col % 2) + ";3" + std::to_string(col % 8) + "m";
+                art += static_cast<char>(0xB0 + (row + col + screen) % 4);
+            }
+        }
+    }
+    const Case cases[] = {
+        {"full screens to the bottom-right cell", art},
+        {"wrapping text scrolls", filler(5000, 'w') + "\r\nend"},
+        {"bottom-right cell, then more", ESC + "[25;80HAB" + ESC + "[25;79HXYZ" + ESC + "[25;80H\xdb\r\nq"},
+        {"controls", "a\tb\x08\x07" "c\x0c" "d\r\ne\x01\x7f\x1b" "x" "f" + ESC + "[5C" + ESC + "[s" + ESC +
+                         "[3;3Hg" + ESC + "[u" + ESC + "[Kh" + ESC + "[7mi" + ESC + "[m" + ESC + "[;;1mj"},
+        {"sequence cut at the end", filler(100) + ESC + "[1;3"},
+        {"long parameters", ESC + "[" + filler(300, '1') + ";32mk" + filler(50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        compareShow(c.art);
+        SCOPED_TRACE("with the text copy");
+        compareShow(c.art, "", true);
+    }
+}
+
+TEST_F(BlockOutput, MorePromptInTheMiddleMatchesTheBytePath) {
+    const std::string art = "|14" + lines(30) + filler(2000) + "|09" + lines(30) + "done";
+    for (const char* keys : {"YY", "yN", "\x1b"}) {
+        SCOPED_TRACE(keys);
+        compareShow(art, keys);
+    }
+}
+
+// The local screen's run drawing against the emulator byte by byte: random
+// bytes rich in plain characters, cut at random points, in text windows of
+// every kind, with and without the text copy.
+TEST_F(BlockOutput, LocalScreenBlocksMatchBytesInEveryWindow) {
+    struct Window {
+        int x1, y1, x2, y2;
+    };
+    const Window windows[] = {{1, 1, 80, 25}, {5, 3, 40, 10}, {1, 20, 80, 25}, {41, 1, 80, 25}, {1, 1, 80, 1},
+                              {1, 1, 1, 25}};
+    const std::string controls = "\x1b\t\x0c\x07\x08\n\r";
+    std::mt19937 random(9);
+    for (const Window& w : windows) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::to_string(w.x1) + "," + std::to_string(w.y1) + "-" + std::to_string(w.x2) + "," +
+                         std::to_string(w.y2) + " round " + std::to_string(round));
+            std::string bytes;
+            while (bytes.size() < 6000) {
+                const unsigned pick = random() % 100;
+                if (pick < 80) bytes += static_cast<char>(32 + random() % 224);
+                else if (pick < 88) bytes += controls[random() % controls.size()];
+                else if (pick < 92) bytes += static_cast<char>(random() % 32);
+                else if (pick < 97) bytes += ESC + "[" + std::to_string(random() % 50) + ";" +
+                                             std::to_string(random() % 90) + "mHJKABCDsuf"[random() % 11];
+                else bytes += ESC + "[25;80H";
+            }
+            const bool withEcho = round % 4 == 3;
+            auto run = [&](bool inBlocks) {
+                fresh("", withEcho);
+                console.window(w.x1, w.y1, w.x2, w.y2);
+                if (round % 3 == 0) console.gotoXY(w.x2 - w.x1 + 1, w.y2 - w.y1 + 1);
+                size_t at = 0;
+                std::mt19937 cuts(static_cast<unsigned>(round));
+                while (at < bytes.size()) {
+                    const size_t n = std::min<size_t>(1 + cuts() % 700, bytes.size() - at);
+                    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+                    if (inBlocks) localPutBlock(p, n);
+                    else
+                        for (size_t i = 0; i < n; ++i) localPut(p[i]);
+                    at += n;
+                }
+                return outcome(fake);
+            };
+            const Outcome block = run(true);
+            expectSame(block, run(false));
+        }
+    }
+}
+
+// writeRawBlock is writeRawByte over the same bytes: to the caller (unless in
+// local mode) and to the local screen.
+TEST_F(BlockOutput, WriteRawBlockMatchesWriteRawByteRemoteAndLocal) {
+    std::string bytes = ESC + "[1;33m" + filler(70000, '\xdb') + "\xff\0\r\n" + ESC + "[0m";
+    bytes[5000] = 0;
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "remote");
+        auto run = [&](bool block) {
+            startSession(local);
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+            if (block) writeRawBlock(p, bytes.size());
+            else
+                for (char c : bytes) writeRawByte(static_cast<uint8_t>(c));
+            return outcome(fake);
+        };
+        const Outcome block = run(true);
+        const Outcome byByte = run(false);
+        expectSame(block, byByte);
+        EXPECT_EQ(block.sent.size(), local ? 0u : bytes.size());
+    }
+}
+
+}  // namespace
