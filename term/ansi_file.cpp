@@ -88,12 +88,32 @@ void showMany(Display& d, const uint8_t* p, std::size_t n) {
 // counts towards the More prompt, a NUL is not shown.
 constexpr bool special(uint8_t b) { return b == '|' || b == lineFeed || b == 0; }
 
-// The length of the run at p (at most n) holding no special byte.
-std::size_t plainRun(const uint8_t* p, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n && !special(p[i])) ++i;
-    return i;
-}
+// Where the next special byte of a block lies, each kind found once with
+// memchr and looked for again only when the display has passed it.
+struct SpecialFinder {
+    const uint8_t* block;
+    std::size_t size;
+    std::size_t next[3] = {0, 0, 0};
+    bool found[3] = {false, false, false};
+
+    std::size_t nextOf(int k, uint8_t b, std::size_t from) {
+        if (!found[k] || next[k] < from) {
+            const void* hit = std::memchr(block + from, b, size - from);
+            next[k] = hit ? static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - block) : size;
+            found[k] = true;
+        }
+        return next[k];
+    }
+    // The length of the run at `from` holding no special byte.
+    std::size_t plainRun(std::size_t from) {
+        std::size_t end = nextOf(0, '|', from);
+        std::size_t lf = nextOf(1, lineFeed, from);
+        std::size_t nul = nextOf(2, 0, from);
+        if (lf < end) end = lf;
+        if (nul < end) end = nul;
+        return end - from;
+    }
+};
 
 // Takes a run of k >= 3 plain bytes at once, as take() would one by one when
 // nothing is pending: no colour code being consumed, no More prompt due and
@@ -170,9 +190,10 @@ void showAnsiFile(const Text& name) {
         }
         if (got == 0) break;
         std::size_t i = 0;
+        SpecialFinder finder{buffer, got};
         while (i < got) {
             if (nothingPending(d)) {
-                const std::size_t k = plainRun(buffer + i, got - i);
+                const std::size_t k = finder.plainRun(i);
                 if (k >= 3) {
                     takePlain(d, buffer + i, k);
                     i += k;

@@ -241,6 +241,17 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             i = end;
             continue;
         }
+        if (localScreen.parseState == stateText && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
+            // ESC [ as localPut takes the two bytes.
+            localScreen.parseState = stateSequence;
+            localScreen.paramText.len = 0;
+            i += 2;
+            continue;
+        }
+        if (localScreen.parseState == stateSequence) {
+            putInSequence(bytes[i++]);
+            continue;
+        }
         if (localScreen.parseState != stateText || !plainBytes.plain[bytes[i]]) {
             localPut(bytes[i++]);
             continue;
