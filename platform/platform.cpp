@@ -3,18 +3,13 @@
 #include <cstdlib>
 #include <cstdio>
 
-namespace {
-Platform* current = nullptr;
+Platform* platformInUse = nullptr;
+
+void noPlatformInstalled() {
+    std::fputs("orvo: no platform installed\n", stderr);
+    std::abort();
 }
 
-Platform& platform() {
-    if (!current) {
-        std::fputs("orvo: no platform installed\n", stderr);
-        std::abort();
-    }
-    return *current;
-}
+void setPlatform(Platform* p) { platformInUse = p; }
 
-void setPlatform(Platform* p) { current = p; }
-
-Platform* currentPlatform() { return current; }
+Platform* currentPlatform() { return platformInUse; }

@@ -62,6 +62,12 @@ public:
 };
 
 // The platform in use. Set once by main() (or by a test) before anything else.
-Platform& platform();
+// Inline over the one pointer: every byte for the caller goes through it.
+extern Platform* platformInUse;
+[[noreturn]] void noPlatformInstalled();
+inline Platform& platform() {
+    if (!platformInUse) noPlatformInstalled();
+    return *platformInUse;
+}
 Platform* currentPlatform();  // null when none is installed
 void setPlatform(Platform* p);

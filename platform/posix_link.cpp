@@ -522,7 +522,15 @@ void PosixLinkDriver::writeOut() {
     }
 }
 
+// The driver is made on first use (so it is gone again before the exit
+// handlers registered earlier run); after that a plain pointer reaches it.
+namespace {
+PosixLinkDriver* driverInUse = nullptr;
+}
+
 LinkDriver& linkDriver() {
+    if (driverInUse) return *driverInUse;
     static PosixLinkDriver driver;
+    driverInUse = &driver;
     return driver;
 }
