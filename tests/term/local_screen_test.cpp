@@ -117,7 +117,7 @@ TEST_F(LocalScreen, GraphicRendition) {
 }
 
 TEST_F(LocalScreen, ClearingUsesTheCurrentAttribute) {
-    for (const std::string seq : {ESC + "[2J", ESC + "[J", ESC + "[0J", std::string("\f")}) {
+    for (const std::string& seq : {ESC + "[2J", ESC + "[J", ESC + "[0J", std::string("\f")}) {
         console.textAttr = 0x07;
         feed("some text\r\nmore");
         console.textAttr = 0x1E;
