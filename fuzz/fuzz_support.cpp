@@ -34,6 +34,19 @@ void startSession(bool local) {
     sessionState.lastActivity = sessionState.startTime;
 }
 
+bool startWidgetSession(FuzzInput& in) {
+    freshProgramState();
+    uint8_t flags = in.byte();
+    bool fromCaller = flags & 1;
+    startSession(!fromCaller);
+    if (flags & 2) console.window(1, 1, screenColumns, 23);
+    // One after the other: the row's range depends on the window.
+    int column = 1 + in.byte() % screenColumns;
+    int row = 1 + in.byte() % (console.winBottom - console.winTop + 1);
+    console.gotoXY(column, row);
+    return fromCaller;
+}
+
 void limitIdleWaits(FakePlatform& fake) { fake.maxIdleWithoutInput = 3; }
 
 void feedKeys(FakePlatform& fake, const std::string& keys, bool fromCaller) {

@@ -34,6 +34,11 @@ void freshProgramState();
 // session start, the caller on the first port at 38400 bit/s (or local).
 void startSession(bool local);
 
+// A widget's session from the input's first bytes: which end types (the
+// returned flag: true for the caller), the 23-row window under a status bar
+// or the whole screen, and the cursor where the widget starts.
+bool startWidgetSession(FuzzInput& in);
+
 // The fake gives up on a wait that no scripted input can end after a few
 // idle passes, so a target fed too few keys ends quickly.
 void limitIdleWaits(FakePlatform& fake);

@@ -14,14 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     FakePlatform fake;
     limitIdleWaits(fake);
-    freshProgramState();
-    uint8_t flags = in.byte();
-    bool fromCaller = flags & 1;
-    startSession(!fromCaller);
-    if (flags & 2) console.window(1, 1, screenColumns, 23);
-    int column = 1 + in.byte() % screenColumns;
-    int row = 1 + in.byte() % (console.winBottom - console.winTop + 1);
-    console.gotoXY(column, row);
+    bool fromCaller = startWidgetSession(in);
     MenuSpec spec;
     spec.count = static_cast<int16_t>(1 + in.byte() % 25);
     spec.bracketColour = in.byte();
