@@ -146,10 +146,7 @@ BENCHMARK(BM_SessionWithPosting)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv)) return 1;
     if (!figures.error.empty() || figures.doorRssKiB == 0) {
         reportRow("session with a posting", "failed: " + figures.error, "-", "-", false);
         return 1;

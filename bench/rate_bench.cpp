@@ -177,10 +177,7 @@ BENCHMARK(BM_ArtToCaller)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv)) return 1;
     int failed = 0;
     for (int i = 0; i < 2; ++i) {
         const Result& r = results[i];

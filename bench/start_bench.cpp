@@ -106,10 +106,7 @@ BENCHMARK(BM_StartToMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv)) return 1;
     if (!figures.error.empty() || figures.doorMs.empty()) {
         reportRow("start to menu (median)", "failed: " + figures.error, "-", "-", false);
         return 1;
