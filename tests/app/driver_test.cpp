@@ -14,10 +14,10 @@
 #include "platform/console.h"
 #include "platform/fake_platform.h"
 #include "platform/files.h"
-#include "tests/support/command_line.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
+#include "tests/harness/command_line.h"
+#include "tests/harness/program_run.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/vterm_screen.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/fake_platform.h"
 #include "platform/program_exit.h"
 #include "term/ansi.h"
-#include "tests/support/caller_session.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "tests/harness/caller_session.h"
+#include "tests/harness/program_run.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/fake_platform.h"
-#include "tests/support/command_line.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "tests/harness/command_line.h"
+#include "tests/harness/program_run.h"
+#include "tests/harness/temp_dir.h"
 
 // A fresh program: console, records and exit handler reset, defaults given,
 // as the application leaves them before start-up.

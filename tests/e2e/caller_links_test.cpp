@@ -1,7 +1,7 @@
 // A caller on each kind of link: the door's standard input/output on a pty
 // (as Linux boards start native doors), an inherited socket, and the
 // loopback listener with a telnet client.
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,7 +1,7 @@
 // The README's demo command on a fresh copy of the scripts and the demo
 // board, with the built program named by ORVO_DEMO_BINARY (so the demo
 // neither installs nor rebuilds anything while the tests run).
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 // A fresh board set up with INIT, then the sysop's local login on a terminal:
 // the main screen, a posting, Quit; the files byte for byte; the status bar.
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 using namespace e2e;
 

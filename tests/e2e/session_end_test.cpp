@@ -1,5 +1,5 @@
 // Every way a session ends, with its exit code and what the store keeps.
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 #include <csignal>
 #include <chrono>

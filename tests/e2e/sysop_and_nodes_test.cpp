@@ -1,5 +1,5 @@
 // Chat between the sysop and the caller, and two nodes on one store.
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 namespace faults {
 

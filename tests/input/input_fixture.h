@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/fake_platform.h"
 #include "support/multitasker.h"
-#include "tests/support/program_run.h"
+#include "tests/harness/program_run.h"
 
 class CallerOnLine : public ::testing::Test {
 protected:

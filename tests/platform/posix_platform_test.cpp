@@ -19,7 +19,7 @@
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
 #include "platform/sysop_terminal.h"
-#include "tests/support/pty_tools.h"
+#include "tests/harness/pty_tools.h"
 
 namespace {
 

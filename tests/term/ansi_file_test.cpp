@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/support/temp_dir.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/term/term_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "term/ansi.h"
 #include "term/ansi_file.h"
 #include "term/output.h"
-#include "tests/support/temp_dir.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/term/term_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "term/ansi.h"
 #include "term/ansi_file.h"
 #include "term/output.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/vterm_screen.h"
 #include "tests/term/term_fixture.h"
 
 namespace {

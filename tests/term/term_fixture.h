@@ -11,8 +11,8 @@
 #include "platform/console.h"
 #include "platform/fake_platform.h"
 #include "term/local_screen.h"
-#include "tests/support/caller_session.h"
-#include "tests/support/program_run.h"
+#include "tests/harness/caller_session.h"
+#include "tests/harness/program_run.h"
 
 class TermTest : public ::testing::Test {
 protected:

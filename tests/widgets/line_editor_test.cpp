@@ -7,8 +7,8 @@
 #include "platform/console.h"
 #include "platform/fake_platform.h"
 #include "term/ansi.h"
-#include "tests/support/caller_session.h"
-#include "tests/support/program_run.h"
+#include "tests/harness/caller_session.h"
+#include "tests/harness/program_run.h"
 #include "widgets/line_editor.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/board_session.h"
+#include "tests/harness/board_session.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "tests/support/vterm_screen.h"
+#include "tests/harness/vterm_screen.h"
 
 #include <iconv.h>
 #include <vterm.h>

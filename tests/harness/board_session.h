@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_process.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/vterm_screen.h"
 
 namespace e2e {
 

@@ -1,4 +1,4 @@
-#include "tests/support/door_process.h"
+#include "tests/harness/door_process.h"
 
 #include <cerrno>
 #include <chrono>

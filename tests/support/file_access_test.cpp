@@ -15,8 +15,8 @@
 #include "platform/fake_platform.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "tests/harness/program_run.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 

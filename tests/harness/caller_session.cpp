@@ -1,4 +1,4 @@
-#include "tests/support/caller_session.h"
+#include "tests/harness/caller_session.h"
 
 #include "door/door_state.h"
 #include "platform/fake_platform.h"

@@ -8,8 +8,8 @@
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/fake_platform.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "tests/harness/program_run.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/pty_tools.h"
+#include "tests/harness/pty_tools.h"
 
 #include <cerrno>
 #include <chrono>

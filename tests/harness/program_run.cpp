@@ -1,4 +1,4 @@
-#include "tests/support/program_run.h"
+#include "tests/harness/program_run.h"
 
 #include "platform/program_exit.h"
 

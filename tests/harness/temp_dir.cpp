@@ -1,4 +1,4 @@
-#include "tests/support/temp_dir.h"
+#include "tests/harness/temp_dir.h"
 
 #include <climits>
 #include <cstdlib>
