@@ -21,13 +21,13 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "platform/fake_platform.h"
-#include "platform/link_driver.h"
+#include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "serial/fossil_port.h"
 #include "term/ansi_file.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "tests/harness/fake_platform.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::string makeArt() {
 // peer has read `target` bytes in all.
 void drainTo(Peer& peer, uint64_t target) {
     while (peer.received.load() < target) {
-        linkDriver().pump();
+        platform().link().pump();
         pollfd p{bench.doorFd, POLLOUT, 0};
         poll(&p, 1, 1);
     }
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     bench.copyFd = copyPair[0];
     bench.doorPeer.start(pair[1]);
     bench.copyPeer.start(copyPair[1]);
-    linkDriver().setHandleOverride(bench.doorFd);
+    platform().link().setHandleOverride(bench.doorFd);
     if (!fossilOpen(1)) {
         std::fprintf(stderr, "output_bench: the link driver does not answer\n");
         return 1;

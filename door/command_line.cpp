@@ -5,7 +5,7 @@
 #include "door/session.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
-#include "platform/link_driver.h"
+#include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
 
@@ -28,7 +28,7 @@ Text restOf(const ShortString<35>& entry, int from) {
 // mistyped switch never hands the link to standard input by accident.
 void takeHandleSwitch(const Text& rest) {
     if (rest.empty() || rest.length() > 9 || !isAllDigits(rest)) return;
-    linkDriver().setHandleOverride(textToNumber(rest));
+    platform().link().setHandleOverride(textToNumber(rest));
 }
 
 void writePlainLine(const char* text) {

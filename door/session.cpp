@@ -42,8 +42,9 @@ void startDoor() {
 void openFossil() {
     if (sessionState.localMode) return;
     if (!fossilOpen(callerInfo.comPort)) startupFailure("|03e|11rror initializing fossil driver!\r\n", 5);
-    // The speed is a 16-bit value: a port speed above 65535 keeps its low bits.
-    fossilSetLine(callerInfo.comPort, static_cast<uint16_t>(callerInfo.portBaud), 8, 'N', 1);
+    // The port speed travels in full (it once kept only its low 16 bits, and
+    // 115200 came to the line as 49664).
+    fossilSetLine(callerInfo.comPort, static_cast<uint32_t>(callerInfo.portBaud), 8, 'N', 1);
     fossilFlowControl(true);
     fossilPurgeInput();
     fossilPurgeOutput();

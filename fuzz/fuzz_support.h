@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fake_platform.h"
 #include "support/short_string.h"
+#include "tests/harness/fake_platform.h"
 
 // Reads the fuzzer's bytes front to back; past the end every read gives 0 or
 // nothing, so a target never needs to test the size first.

@@ -3,7 +3,6 @@
 #include "door/door_state.h"
 #include "input/time_limit.h"
 #include "platform/console.h"
-#include "platform/platform.h"
 #include "support/strings.h"
 
 namespace {
@@ -34,13 +33,6 @@ public:
 private:
     uint8_t attr_;
 };
-
-void setCursorShape(uint16_t shape) {
-    Regs r;
-    r.setAh(0x01);
-    r.cx = shape;
-    platform().interrupt(0x10, r);
-}
 
 void put(uint8_t column, uint8_t row, const Text& text, uint8_t foreground) {
     localForeground(foreground);
@@ -95,9 +87,9 @@ void writeVideo(uint8_t column, uint8_t row, const Text& text) {
     ++console.generation;
 }
 
-void hideVideoCursor() { setCursorShape(0xFFFF); }
+void hideVideoCursor() { console.setCursorShape(0xFF, 0xFF); }
 
-void showVideoCursor() { setCursorShape(0x0607); }
+void showVideoCursor() { console.setCursorShape(0x06, 0x07); }
 
 void drawStatusBar() {
     hideVideoCursor();

@@ -35,8 +35,9 @@ struct LocalConsole {
     // the last column of the bottom-right cell; the next write wraps first.
     int curX = 1, curY = 1;
 
-    // Hardware cursor shape as set through the video service: start line in
-    // the high byte (bit 5 hides the cursor), end line in the low byte.
+    // Hardware cursor shape, as the video service's set-cursor-shape call
+    // takes it: start line in the high byte (bit 5 hides the cursor), end
+    // line in the low byte. Set through setCursorShape.
     uint16_t cursorShape = 0x0607;
 
     // Bells rung by the text writer since start (the platform sounds them).
@@ -56,6 +57,13 @@ struct LocalConsole {
     void reset();
 
     uint8_t* videoBytes() { return &cells[0][0].ch; }
+
+    // The set-cursor-shape call: scan lines startLine to endLine (a start
+    // line with bit 5 set hides the cursor).
+    void setCursorShape(uint8_t startLine, uint8_t endLine) {
+        cursorShape = static_cast<uint16_t>((startLine << 8) | endLine);
+        ++generation;
+    }
 
     // The text window; an invalid window is ignored.
     void window(int x1, int y1, int x2, int y2);

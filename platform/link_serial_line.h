@@ -1,4 +1,4 @@
-// SerialLine: the termios and modem-line calls the link driver makes on a
+// SerialLine: the termios and modem-line calls the POSIX link makes on a
 // terminal device. The system version calls the kernel; a test puts a fake in
 // its place to check the calls a serial device would get.
 #pragma once

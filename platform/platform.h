@@ -1,32 +1,24 @@
 // The platform interface: everything the door needs from the machine it runs
 // on. The door above this layer is written against the PC it was designed for
-// (a text console, a keyboard with scan codes, a clock, a speaker, software
-// interrupts for the serial driver and the multitaskers); this interface
-// provides those services. PosixPlatform serves them on Linux, FakePlatform
-// scripts them for tests.
+// (a text console, a keyboard with scan codes, a clock, a speaker, a serial
+// driver, multitaskers to give idle time to); this interface provides those
+// services as plain calls. PosixPlatform serves them on Linux; the tests'
+// FakePlatform (tests/harness/) scripts them.
 //
 // The local console itself (cell buffer, attribute, window, cursor, text
-// writer) is an in-memory model shared by both, see console.h.
+// writer, cursor shape) is an in-memory model shared by both, see console.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "door/door_state.h"
+#include "platform/link.h"
 #include "support/short_string.h"
 
-// Processor registers as passed to and returned from a software interrupt.
-struct Regs {
-    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
-    // ES:DI: the buffer of the functions that take one (transmit block).
-    const uint8_t* buffer = nullptr;
-
-    uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
-    uint8_t al() const { return static_cast<uint8_t>(ax & 0xFF); }
-    void setAh(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
-    void setAl(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
-    uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
-    uint8_t cl() const { return static_cast<uint8_t>(cx & 0xFF); }
-};
+// The multitasking environments the door looks for, each with its own probe
+// on the PC. On Linux none of them answers.
+enum class Multitasker : uint8_t { desqview, doubleDos, windowsEnhanced, os2, ipxShell };
 
 class Platform {
 public:
@@ -48,9 +40,14 @@ public:
     // run-time error number.
     virtual int readConsoleLine(Text& line, int capacity) = 0;
 
-    // A software interrupt: 10h (cursor shape), 14h (serial driver),
-    // 15h, 21h, 28h, 2Fh, 7Ah (multitasker probes and time slices).
-    virtual void interrupt(uint8_t vector, Regs& regs) = 0;
+    // The caller's link (the serial driver's operations).
+    virtual Link& link() = 0;
+
+    // Whether the multitasking environment m is there: the probe of m.
+    virtual bool multitaskerAnswers(Multitasker m) = 0;
+    // Gives the rest of the time slice away: the idle call. On Linux this is
+    // a wait for input of a length that grows while nothing comes.
+    virtual void releaseTimeSlice() = 0;
 
     // Blocks until a local key or a caller byte may be waiting, or maxMs
     // passes. The link's transmit buffer is written out and the sysop's
@@ -59,6 +56,12 @@ public:
 
     // Redraws what changed of the local console on the sysop's terminal.
     virtual void present() = 0;
+
+    // A run-time error report (one line, without its line end) before it is
+    // written on the local console: a platform that shows the console nowhere
+    // reports it elsewhere too (standard error) and returns true, and the
+    // console's plain-text copy then leaves it out.
+    virtual bool reportRuntimeErrorElsewhere(const char* /*report*/, size_t /*length*/) { return false; }
 };
 
 // The platform in use. Set once by main() (or by a test) before anything else.

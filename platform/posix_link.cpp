@@ -1,4 +1,4 @@
-#include "platform/link_posix.h"
+#include "platform/posix_link.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,146 +10,62 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-#include "platform/posix_platform.h"
+#include "platform/monotonic_clock.h"
+#include "platform/terminal_modes.h"
 
 namespace {
 
-constexpr uint16_t driverSignature = 0x1954;
 constexpr short hangUpEvents = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
 constexpr int waitSliceMs = 100;  // re-checks of the signals while a wait lasts
 constexpr size_t readChunk = 4096;
 
-long monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-// A decimal number in [0, limit], all of the text.
-bool parseNumber(const char* s, long limit, long& out) {
-    if (*s == '\0') return false;
-    long v = 0;
-    for (; *s; ++s) {
-        if (*s < '0' || *s > '9') return false;
-        v = v * 10 + (*s - '0');
-        if (v > limit) return false;
+// The termios speed of a line speed in bits per second; false for a speed
+// the kernel has no constant for.
+bool termiosSpeed(uint32_t bitsPerSecond, speed_t& out) {
+    static const struct { uint32_t bps; speed_t speed; } speeds[] = {
+        {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
+        {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+        {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
+        {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+        {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+    };
+    for (const auto& s : speeds) {
+        if (s.bps == bitsPerSecond) {
+            out = s.speed;
+            return true;
+        }
     }
-    out = v;
-    return true;
+    return false;
 }
-
-bool startsWith(const char* s, const char* prefix, const char*& rest) {
-    const size_t n = std::strlen(prefix);
-    if (std::strncmp(s, prefix, n) != 0) return false;
-    rest = s + n;
-    return true;
-}
-
-// ORVO_<name><n> for COM port n, else ORVO_<name>.
-const char* portVariable(const char* name, unsigned comPort) {
-    char key[32];
-    std::snprintf(key, sizeof key, "ORVO_%s%u", name, comPort);
-    if (const char* v = std::getenv(key)) return v;
-    std::snprintf(key, sizeof key, "ORVO_%s", name);
-    return std::getenv(key);
-}
-
-speed_t speedOfCode(uint8_t lineByte) {
-    static const speed_t speeds[8] = {B19200, B38400, B300, B600, B1200, B2400, B4800, B9600};
-    return speeds[(lineByte >> 5) & 0x07];
-}
-
-// The COM port number (1 for the first port) of a driver port.
-unsigned comPortOf(uint16_t port) { return (port + 1u) & 0xFFu; }
 
 bool retryable(int err) { return err == EINTR; }
 bool wouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 }  // namespace
 
-bool parseLinkSetting(const char* text, LinkSetting& out) {
-    LinkSetting s;
-    const char* rest = nullptr;
-    long n = 0;
-    if (std::strcmp(text, "stdio") == 0) {
-        s.kind = LinkSetting::Kind::stdio;
-    } else if (startsWith(text, "fd:", rest) && parseNumber(rest, 65535, n)) {
-        s.kind = LinkSetting::Kind::descriptor;
-        s.fd = static_cast<int>(n);
-    } else if (startsWith(text, "listen:", rest) && parseNumber(rest, 65535, n) && n > 0) {
-        s.kind = LinkSetting::Kind::listener;
-        s.tcpPort = static_cast<uint16_t>(n);
-        s.telnet = true;
-    } else if (startsWith(text, "device:", rest) && *rest != '\0' && std::strlen(rest) < sizeof s.path) {
-        s.kind = LinkSetting::Kind::device;
-        std::strcpy(s.path, rest);
-    } else {
-        return false;
-    }
-    out = s;
-    return true;
-}
+PosixLink::PosixLink(SerialLine& line, LinkOwner* owner) : line_(line), owner_(owner) {}
 
-bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet) {
-    telnet = byDefault;
-    const char* t = portVariable("TELNET", comPortOf(port));
-    if (t == nullptr) return true;
-    if (std::strcmp(t, "0") == 0) telnet = false;
-    else if (std::strcmp(t, "1") == 0) telnet = true;
-    else return false;
-    return true;
-}
+PosixLink::~PosixLink() { shutdown(); }
 
-bool linkSettingFromEnvironment(uint16_t port, LinkSetting& out) {
-    LinkSetting s;
-    if (const char* link = portVariable("LINK", comPortOf(port))) {
-        if (!parseLinkSetting(link, s)) return false;
-    }
-    if (!telnetFromEnvironment(port, s.telnet, s.telnet)) return false;
-    out = s;
-    return true;
-}
+// --- the driver's operations -----------------------------------------------
 
-PosixLinkDriver::PosixLinkDriver(SerialLine& line) : line_(line) {}
-
-PosixLinkDriver::~PosixLinkDriver() { shutdown(); }
-
-// --- the driver functions ----------------------------------------------------
-
-void PosixLinkDriver::service(Regs& r) {
-    switch (r.ah()) {
-    case 0x00: setLine(r.al()); r.ax = statusBits(); break;
-    case 0x02: r.ax = receive(); break;
-    case 0x03: r.ax = status(); break;
-    case 0x04: r.ax = initialise(r.dx); break;
-    case 0x05: closeLink(); break;
-    case 0x06: setDtr(r.al() != 0); break;
-    case 0x09: tx_.clear(); if (device_) line_.discard(writeFd_, TCOFLUSH); break;
-    case 0x0A: rx_.clear(); if (device_) line_.discard(readFd_, TCIFLUSH); break;
-    case 0x0B: r.ax = transmit(r.al()) ? 1 : 0; break;
-    case 0x0F: setFlowControl((r.al() & 0x02) != 0); break;
-    case 0x19: r.ax = transmitBlock(r.buffer, r.cx); break;
-    default: break;
-    }
-}
-
-uint16_t PosixLinkDriver::initialise(uint16_t port) {
-    if (open_) return driverSignature;
+// The port check: the link of the port is opened (once; a second open finds
+// it there).
+bool PosixLink::open(uint16_t port) {
+    if (open_) return true;
     LinkSetting s;
     if (overrideFd_ >= 0) {
         s.kind = LinkSetting::Kind::descriptor;
         s.fd = overrideFd_;
-        if (!telnetFromEnvironment(port, false, s.telnet)) return 0;
+        if (!telnetFromEnvironment(port, false, s.telnet)) return false;
     } else if (!linkSettingFromEnvironment(port, s)) {
-        return 0;
+        return false;
     }
-    if (!openLink(s)) return 0;
-    callerLinkOpened();
+    if (!openSetting(s)) return false;
+    if (owner_) owner_->callerLinkOpened();
     open_ = connected_ = true;
     telnet_ = s.telnet;
     codec_ = TelnetCodec{};
@@ -160,10 +76,10 @@ uint16_t PosixLinkDriver::initialise(uint16_t port) {
         queue(offer, telnetOffer(codec_, offer));
         flushFor(closeFlushMs);
     }
-    return driverSignature;
+    return true;
 }
 
-bool PosixLinkDriver::openLink(const LinkSetting& s) {
+bool PosixLink::openSetting(const LinkSetting& s) {
     switch (s.kind) {
     case LinkSetting::Kind::stdio: return openStdio(STDIN_FILENO, STDOUT_FILENO);
     case LinkSetting::Kind::descriptor:
@@ -178,15 +94,15 @@ bool PosixLinkDriver::openLink(const LinkSetting& s) {
 // The terminal the door was started from becomes the caller's: the sysop's
 // view leaves it first, so the modes the platform hands back are the ones
 // kept here and restored at the end.
-bool PosixLinkDriver::openStdio(int readFd, int writeFd) {
+bool PosixLink::openStdio(int readFd, int writeFd) {
     if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) return false;
-    releaseStdioForLink();
+    if (owner_) owner_->stdioTakenByLink();
     return openDescriptors(readFd, writeFd);
 }
 
 // Takes over a read and a write descriptor: non-blocking, a terminal in raw
-// mode. The modes in force before are kept for closeLink().
-bool PosixLinkDriver::openDescriptors(int readFd, int writeFd) {
+// mode. The modes in force before are kept for close().
+bool PosixLink::openDescriptors(int readFd, int writeFd) {
     const int readFlags = fcntl(readFd, F_GETFL);
     const int writeFlags = fcntl(writeFd, F_GETFL);
     if (readFlags < 0 || writeFlags < 0) return false;
@@ -204,7 +120,7 @@ bool PosixLinkDriver::openDescriptors(int readFd, int writeFd) {
     return true;
 }
 
-void PosixLinkDriver::makeRaw(int fd) {
+void PosixLink::makeRaw(int fd) {
     termios t{};
     if (line_.getAttributes(fd, t) != 0) return;  // not a terminal
     savedTermios_ = t;
@@ -215,54 +131,47 @@ void PosixLinkDriver::makeRaw(int fd) {
     line_.setAttributes(fd, t);
 }
 
-bool PosixLinkDriver::openDevice(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+bool PosixLink::openDevice(const char* path) {
+    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
     termios probe{};
-    if (line_.getAttributes(fd, probe) != 0 || !openDescriptors(fd, fd)) {
-        ::close(fd);
-        return false;
-    }
-    ownsFd_ = true;
+    if (line_.getAttributes(fd.get(), probe) != 0 || !openDescriptors(fd.get(), fd.get())) return false;
+    owned_ = std::move(fd);
     device_ = true;
     savedReadFlags_ = savedWriteFlags_ = -1;  // our own descriptor: nothing to hand back
-    line_.setModemLines(fd, TIOCM_DTR | TIOCM_RTS);
+    line_.setModemLines(readFd_, TIOCM_DTR | TIOCM_RTS);
     return true;
 }
 
 // Waits for one TCP caller on 127.0.0.1:tcpPort. Gives up on a hang-up or
 // termination signal.
-bool PosixLinkDriver::acceptCaller(uint16_t tcpPort) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return false;
+bool PosixLink::acceptCaller(uint16_t tcpPort) {
+    const UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listening) return false;
+    const int listener = listening.get();
     const int yes = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(tcpPort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int caller = -1;
+    UniqueFd caller;
     if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 1) == 0) {
-        while (caller < 0 && !hangupSignalled && !terminateSignal) {
+        while (!caller && !hangupSignalled && !terminateSignal) {
             pollfd p{listener, POLLIN, 0};
             if (poll(&p, 1, waitSliceMs) > 0)
-                caller = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                caller.reset(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         }
     }
-    ::close(listener);
-    if (caller < 0) return false;
-    if (!openDescriptors(caller, caller)) {
-        ::close(caller);
-        return false;
-    }
-    ownsFd_ = true;
+    if (!caller || !openDescriptors(caller.get(), caller.get())) return false;
+    owned_ = std::move(caller);
     savedReadFlags_ = savedWriteFlags_ = -1;
     return true;
 }
 
-// Deinitialise: what is buffered goes out (bounded), the modes come back,
-// what the driver opened is closed.
-void PosixLinkDriver::closeLink() {
+// Close: what is buffered goes out (bounded), the modes come back, what the
+// link opened is closed.
+void PosixLink::close() {
     if (!open_) return;
     if (connected_) flushFor(closeFlushMs);
     releaseLink();
@@ -272,46 +181,51 @@ void PosixLinkDriver::closeLink() {
 }
 
 // Gives the descriptors back as they were found (or closes our own).
-void PosixLinkDriver::releaseLink() {
+void PosixLink::releaseLink() {
     connected_ = false;
     if (readFd_ < 0) return;
     if (termiosSaved_) line_.setAttributes(readFd_, savedTermios_);
     termiosSaved_ = false;
-    if (ownsFd_) {
-        ::close(readFd_);
+    if (owned_) {
+        owned_.reset();
     } else {
         if (savedReadFlags_ >= 0) fcntl(readFd_, F_SETFL, savedReadFlags_);
         if (writeFd_ != readFd_ && savedWriteFlags_ >= 0) fcntl(writeFd_, F_SETFL, savedWriteFlags_);
     }
     readFd_ = writeFd_ = -1;
-    ownsFd_ = socket_ = device_ = sameFd_ = false;
+    socket_ = device_ = sameFd_ = false;
     savedReadFlags_ = savedWriteFlags_ = -1;
 }
 
-void PosixLinkDriver::shutdown() { closeLink(); }
+void PosixLink::shutdown() { close(); }
 
-// Line parameters apply to a serial device only.
-void PosixLinkDriver::setLine(uint8_t lineByte) {
+// Line settings apply to a serial device only. The line runs at the speed
+// given, or keeps its speed when none is given or the kernel has no constant
+// for it.
+void PosixLink::setLine(const LineSettings& settings) {
     if (!device_) return;
     termios t{};
     if (line_.getAttributes(readFd_, t) != 0) return;
-    cfsetispeed(&t, speedOfCode(lineByte));
-    cfsetospeed(&t, speedOfCode(lineByte));
+    speed_t speed;
+    if (settings.speed != 0 && termiosSpeed(settings.speed, speed)) {
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+    }
     static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[lineByte & 0x03];
-    if (lineByte & 0x04) t.c_cflag |= CSTOPB;
+    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[(settings.dataBits - 5) & 0x03];
+    if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
     else t.c_cflag &= ~CSTOPB;
     t.c_cflag &= ~(PARENB | PARODD);
-    switch (lineByte & 0x18) {
-    case 0x08: t.c_cflag |= PARENB | PARODD; break;
-    case 0x18: t.c_cflag |= PARENB; break;
-    default: break;
+    switch (settings.parity) {
+    case LineSettings::Parity::odd: t.c_cflag |= PARENB | PARODD; break;
+    case LineSettings::Parity::even: t.c_cflag |= PARENB; break;
+    case LineSettings::Parity::none: break;
     }
     t.c_cflag |= CREAD | CLOCAL;  // carrier is read from the modem lines, not by the kernel
     line_.setAttributes(readFd_, t);
 }
 
-void PosixLinkDriver::setFlowControl(bool on) {
+void PosixLink::setFlowControl(bool on) {
     if (!device_) return;
     termios t{};
     if (line_.getAttributes(readFd_, t) != 0) return;
@@ -322,7 +236,17 @@ void PosixLinkDriver::setFlowControl(bool on) {
 
 // Lowering DTR drops the caller: a modem hangs up on a serial line, a socket
 // is shut down, any other link is given up at once.
-void PosixLinkDriver::setDtr(bool raise) {
+void PosixLink::purgeInput() {
+    rx_.clear();
+    if (device_) line_.discard(readFd_, TCIFLUSH);
+}
+
+void PosixLink::purgeOutput() {
+    tx_.clear();
+    if (device_) line_.discard(writeFd_, TCOFLUSH);
+}
+
+void PosixLink::setDtr(bool raise) {
     if (!open_ || readFd_ < 0) return;
     if (device_) {
         if (raise) line_.setModemLines(readFd_, TIOCM_DTR);
@@ -337,7 +261,7 @@ void PosixLinkDriver::setDtr(bool raise) {
 
 // --- status, receive, transmit ----------------------------------------------
 
-bool PosixLinkDriver::carrier() {
+bool PosixLink::carrier() {
     if (!connected_) return false;
     if (hangupSignalled) { lose(); return false; }
     if (device_) {
@@ -347,28 +271,25 @@ bool PosixLinkDriver::carrier() {
     return true;
 }
 
-// AH: bit 0 data ready, bit 5 room to transmit, bit 6 transmit buffer empty.
-// AL: bit 7 carrier detect, bit 3 always set.
 // The look at the link reads only what poll() reports waiting: an idle door
 // asks for the status on every pass, and a read that finds nothing is one
 // system call per pass for nothing.
-uint16_t PosixLinkDriver::status() {
+LinkStatus PosixLink::status() {
     if (connected_) checkLine();
-    return statusBits();
+    return heldStatus();
 }
 
-// The status word from what the driver holds, without touching the link.
-uint16_t PosixLinkDriver::statusBits() {
-    uint8_t ah = 0;
-    if (!rx_.empty()) ah |= 0x01;
-    if (!tx_.full()) ah |= 0x20;
-    if (tx_.empty()) ah |= 0x40;
-    const uint8_t al = static_cast<uint8_t>(0x08 | (carrier() ? 0x80 : 0x00));
-    return static_cast<uint16_t>((ah << 8) | al);
+LinkStatus PosixLink::heldStatus() {
+    LinkStatus s;
+    s.dataReady = !rx_.empty();
+    s.transmitRoom = !tx_.full();
+    s.transmitEmpty = tx_.empty();
+    s.carrier = carrier();
+    return s;
 }
 
 // Waits for a byte, as long as the caller is there.
-uint8_t PosixLinkDriver::receive() {
+uint8_t PosixLink::receive() {
     while (rx_.empty() && carrier() && !terminateSignal) {
         readIn();
         if (rx_.empty() && connected_) waitLink(tx_.empty() ? POLLIN : POLLIN | POLLOUT, waitSliceMs);
@@ -376,7 +297,7 @@ uint8_t PosixLinkDriver::receive() {
     return rx_.empty() ? 0 : rx_.take();
 }
 
-bool PosixLinkDriver::transmit(uint8_t byte) {
+bool PosixLink::send(uint8_t byte) {
     // The common byte: no telnet doubling and room in the ring.
     if (connected_ && (!telnet_ || byte != telnet::IAC) && tx_.push(byte)) return true;
     uint8_t bytes[2] = {byte, 0};
@@ -384,11 +305,11 @@ bool PosixLinkDriver::transmit(uint8_t byte) {
     return queue(bytes, n);
 }
 
-// Transmit block: the bytes are queued in pieces, each whole or not at all,
+// Send block: the bytes are queued in pieces, each whole or not at all,
 // under the rules of the single byte (a full ring is written out while the
 // caller is there; nothing is dropped halfway through a telnet doubling).
 // Returns how many of the caller's bytes were taken.
-uint16_t PosixLinkDriver::transmitBlock(const uint8_t* p, uint16_t count) {
+uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
     if (p == nullptr) return 0;
     constexpr size_t piece = 2048;
     uint8_t encoded[2 * piece];
@@ -410,7 +331,7 @@ uint16_t PosixLinkDriver::transmitBlock(const uint8_t* p, uint16_t count) {
 
 // Queues n bytes; a full ring is written out, waiting for the link to take it
 // for as long as the caller is there.
-bool PosixLinkDriver::queue(const uint8_t* p, size_t n) {
+bool PosixLink::queue(const uint8_t* p, size_t n) {
     while (tx_.room() < n) {
         if (!carrier() || terminateSignal) return false;
         writeOut();
@@ -423,9 +344,9 @@ bool PosixLinkDriver::queue(const uint8_t* p, size_t n) {
 
 // --- the descriptors ----------------------------------------------------------
 
-int PosixLinkDriver::inputDescriptor() const { return connected_ ? readFd_ : -1; }
+int PosixLink::inputDescriptor() const { return connected_ ? readFd_ : -1; }
 
-short PosixLinkDriver::pollEvents() const {
+short PosixLink::pollEvents() const {
     if (!connected_) return 0;
     // With the receive ring full, input would wake every wait at once.
     short events = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
@@ -433,21 +354,21 @@ short PosixLinkDriver::pollEvents() const {
     return events;
 }
 
-bool PosixLinkDriver::inputBuffered() const { return connected_ && !rx_.empty(); }
+bool PosixLink::inputBuffered() const { return connected_ && !rx_.empty(); }
 
-void PosixLinkDriver::pump() {
+void PosixLink::pump() {
     if (!connected_) return;
     writeOut();
     checkLine();  // reads what is waiting, sees a hang-up
 }
 
 // Looks at the link without waiting; a hang-up it reports ends the call.
-void PosixLinkDriver::checkLine() {
+void PosixLink::checkLine() {
     pollfd p{readFd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
     if (poll(&p, 1, 0) > 0) handleEvents(p.revents);
 }
 
-void PosixLinkDriver::handleEvents(short revents) {
+void PosixLink::handleEvents(short revents) {
     if (revents & POLLIN) readIn();
     if (revents & POLLOUT) writeOut();
     if (!connected_ || !(revents & hangUpEvents)) return;
@@ -456,7 +377,7 @@ void PosixLinkDriver::handleEvents(short revents) {
 }
 
 // Polls the link (read side for input, write side for output) up to ms.
-bool PosixLinkDriver::waitLink(short events, int ms) {
+bool PosixLink::waitLink(short events, int ms) {
     // No interest in input while the receive ring is full: poll would not wait.
     const short in = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
     pollfd p[2] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}};
@@ -472,18 +393,18 @@ bool PosixLinkDriver::waitLink(short events, int ms) {
     return true;
 }
 
-bool PosixLinkDriver::flushFor(int ms) {
-    const long deadline = monotonicMs() + ms;
+bool PosixLink::flushFor(int ms) {
+    const uint64_t deadline = monotonicMs() + static_cast<uint64_t>(ms);
     while (connected_ && !tx_.empty()) {
         writeOut();
-        const long left = deadline - monotonicMs();
+        const long left = static_cast<long>(deadline - monotonicMs());
         if (tx_.empty() || left <= 0) break;
         waitLink(POLLOUT, static_cast<int>(left < waitSliceMs ? left : waitSliceMs));
     }
     return tx_.empty();
 }
 
-void PosixLinkDriver::readIn() {
+void PosixLink::readIn() {
     uint8_t raw[readChunk];
     uint8_t decoded[readChunk];
     while (connected_ && rx_.room() > 0) {
@@ -508,7 +429,7 @@ void PosixLinkDriver::readIn() {
     }
 }
 
-void PosixLinkDriver::writeOut() {
+void PosixLink::writeOut() {
     while (connected_ && !tx_.empty()) {
         size_t length = 0;
         const uint8_t* p = tx_.front(length);
@@ -520,17 +441,4 @@ void PosixLinkDriver::writeOut() {
         lose();  // EPIPE, EIO, ECONNRESET: the caller is gone
         return;
     }
-}
-
-// The driver is made on first use (so it is gone again before the exit
-// handlers registered earlier run); after that a plain pointer reaches it.
-namespace {
-PosixLinkDriver* driverInUse = nullptr;
-}
-
-LinkDriver& linkDriver() {
-    if (driverInUse) return *driverInUse;
-    static PosixLinkDriver driver;
-    driverInUse = &driver;
-    return driver;
 }

@@ -1,7 +1,8 @@
 // The platform on Linux: the sysop's terminal (the console drawn on it, its
 // keyboard decoded), or a plain-text copy on standard output when there is
 // no terminal; waits that sleep in poll() while the link is served; the clock,
-// tones, signals and the software interrupts the door calls.
+// tones, the caller's link and the idle time slices the door gives away.
+// Signals and the terminal's raw mode are in terminal_modes.cpp.
 #include "platform/posix_platform.h"
 
 #include <cerrno>
@@ -12,19 +13,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/line_input.h"
-#include "platform/link_driver.h"
+#include "platform/monotonic_clock.h"
+#include "platform/posix_link.h"
 #include "platform/program_exit.h"
 #include "platform/sysop_terminal.h"
-
-volatile std::sig_atomic_t hangupSignalled = 0;
-volatile std::sig_atomic_t terminateSignal = 0;
+#include "platform/terminal_modes.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -42,86 +42,6 @@ constexpr unsigned idleWaitMs = 750;
 constexpr unsigned firstSliceMs = 10;
 // Tones closer together than this are one burst: one bell.
 constexpr uint64_t toneBurstGapMs = 300;
-
-uint64_t monotonicMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-// --- what the crash handler needs, kept in plain statics ---------------
-// The descriptor whose modes were changed, the modes to put back, and
-// whether they still need putting back.
-int modesFd = -1;
-termios savedModes;
-volatile std::sig_atomic_t modesChanged = 0;
-int viewFdForSignals = -1;
-
-const char leaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25;1H\r\n";
-
-void writeAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
-// Async-signal-safe: only tcsetattr and write.
-void restoreModesNow() {
-    if (modesChanged) {
-        tcsetattr(modesFd, TCSAFLUSH, &savedModes);
-        modesChanged = 0;
-    }
-}
-
-void crashHandler(int sig) {
-    if (viewFdForSignals >= 0) {
-        int fd = viewFdForSignals;
-        viewFdForSignals = -1;
-        writeAll(fd, leaveSequence, sizeof leaveSequence - 1);
-    }
-    restoreModesNow();
-    raise(sig);  // the handler was reset on entry: the default action now
-}
-
-void terminateHandler(int sig) { terminateSignal = sig; }
-void hangupHandler(int) { hangupSignalled = 1; }
-
-void installSignals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &sa, nullptr);
-    sa.sa_flags = 0;  // no SA_RESTART: poll() and read() wake up
-    sa.sa_handler = terminateHandler;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = hangupHandler;
-    sigaction(SIGHUP, &sa, nullptr);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sa.sa_handler = crashHandler;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
-}
-
-// Puts a terminal into raw mode, keeping its modes for the restore.
-bool enterRawMode(int fd) {
-    termios t;
-    if (tcgetattr(fd, &t) != 0) return false;
-    savedModes = t;
-    modesFd = fd;
-    cfmakeraw(&t);
-    t.c_cc[VMIN] = 0;  // reads never block; poll() does the waiting
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSAFLUSH, &t) != 0) return false;
-    modesChanged = 1;
-    return true;
-}
 
 // --- the plain-text copy on standard output ------------------------------
 struct EchoBuffer {
@@ -155,10 +75,10 @@ void echoToStdout(uint8_t c) {
     }
 }
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public Platform, private LinkOwner {
 public:
     void start();
-    void stop(bool atExit);
+    void stop();
     void release();
     bool reportsToStderr() const;
 
@@ -168,12 +88,18 @@ public:
     bool localKeyPressed() override;
     uint8_t localReadKey() override;
     int readConsoleLine(Text& line, int capacity) override;
-    void interrupt(uint8_t vector, Regs& regs) override;
+    Link& link() override { return link_; }
+    bool multitaskerAnswers(Multitasker m) override;
+    void releaseTimeSlice() override;
     void present() override;
     void waitForInput(unsigned maxMs) override;
+    bool reportRuntimeErrorElsewhere(const char* report, size_t length) override;
 
 private:
-    void attachTerminal(int fd, bool owned);
+    void stdioTakenByLink() override { release(); }
+    void callerLinkOpened() override;
+
+    bool attachTerminal(int fd);
     void readKeyboard();
     size_t keyByteRoom() const;
     // Sleeps in poll() until maxMs passes; with wakeOnInput it returns as
@@ -191,49 +117,46 @@ private:
     bool stdinIsLine_ = true;  // standard input still ours (no link on it)
     int keyFd_ = -1;           // the sysop's keyboard
     int viewFd_ = -1;          // the sysop's terminal
-    bool ownsTerminalFd_ = false;
+    UniqueFd ownTerminal_;     // the terminal when the platform opened it (/dev/tty)
     SysopView view_;
     KeyDecoder keys_;
     uint64_t lastToneEnd_ = 0;
     bool toneSounded_ = false;
     bool hadLink_ = false;  // a caller link has been open
+    PosixLink link_{systemSerialLine(), this};
 };
 
 PosixPlatform* instance = nullptr;
 
-void PosixPlatform::attachTerminal(int fd, bool owned) {
-    if (!enterRawMode(fd)) {
-        if (owned) ::close(fd);
-        return;
-    }
+// Takes the terminal fd as the sysop's; false when it takes no raw mode.
+bool PosixPlatform::attachTerminal(int fd) {
+    if (!enterRawMode(fd)) return false;
     keyFd_ = viewFd_ = fd;
-    ownsTerminalFd_ = owned;
-    viewFdForSignals = fd;
+    setViewForSignals(fd);
     view_.begin(fd);
+    return true;
 }
 
 void PosixPlatform::start() {
     if (started_) return;
     started_ = true;
-    installSignals();
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO, false);
+    installSignalHandlers();
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
     if (viewFd_ < 0) console.echo = echoToStdout;
 }
 
-void PosixPlatform::stop(bool atExit) {
+void PosixPlatform::stop() {
     if (!started_) return;
     started_ = false;
-    // From exit() the link driver may be gone already; it closes itself then.
-    if (!atExit) linkDriver().shutdown();
+    link_.shutdown();
     if (viewFd_ >= 0) {
         view_.draw(viewFd_);
-        viewFdForSignals = -1;
+        setViewForSignals(-1);
         view_.end(viewFd_);
     }
     restoreModesNow();
-    if (ownsTerminalFd_) ::close(viewFd_);
+    ownTerminal_.reset();
     keyFd_ = viewFd_ = -1;
-    ownsTerminalFd_ = false;
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
 }
@@ -245,7 +168,7 @@ void PosixPlatform::release() {
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
     if (viewFd_ == STDIN_FILENO) {
-        viewFdForSignals = -1;
+        setViewForSignals(-1);
         view_.end(viewFd_);
         restoreModesNow();  // the link takes over the modes the terminal had
         keyFd_ = viewFd_ = -1;
@@ -254,13 +177,9 @@ void PosixPlatform::release() {
     // link is that terminal shows in tcgetsid(), which only the controlling
     // terminal answers.
     if (tcgetsid(STDIN_FILENO) >= 0 || tcgetsid(STDOUT_FILENO) >= 0) return;  // view kept in memory only
-    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (!isatty(fd)) {
-        ::close(fd);
-        return;
-    }
-    attachTerminal(fd, true);
+    UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!tty || !isatty(tty.get())) return;
+    if (attachTerminal(tty.get())) ownTerminal_ = std::move(tty);
 }
 
 bool PosixPlatform::reportsToStderr() const {
@@ -293,7 +212,7 @@ ClockTime PosixPlatform::clockNow() {
 // tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
     if (terminateSignal) haltProgram(128 + terminateSignal);
-    if (linkDriver().inputDescriptor() >= 0) hadLink_ = true;
+    if (link_.inputDescriptor() >= 0) hadLink_ = true;
     if (hangupSignalled && !hadLink_) haltProgram(128 + SIGHUP);
 }
 
@@ -327,7 +246,7 @@ void PosixPlatform::readKeyboard() {
 }
 
 void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
-    LinkDriver& link = linkDriver();
+    Link& link = link_;
     const uint64_t deadline = monotonicMs() + maxMs;
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
     for (;;) {
@@ -384,7 +303,7 @@ void PosixPlatform::waitForInput(unsigned maxMs) { sleepPolling(maxMs, true); }
 
 void PosixPlatform::timeSlice() {
     sleepPolling(sliceMs_, true);
-    if (keys_.hasKey() || linkDriver().inputBuffered())
+    if (keys_.hasKey() || link_.inputBuffered())
         sliceMs_ = firstSliceMs;
     else if (sliceMs_ < idleWaitMs)
         sliceMs_ = sliceMs_ * 2 < idleWaitMs ? sliceMs_ * 2 : idleWaitMs;
@@ -443,33 +362,27 @@ int PosixPlatform::readConsoleLine(Text& line, int capacity) {
     return 0;
 }
 
-void PosixPlatform::interrupt(uint8_t vector, Regs& regs) {
-    switch (vector) {
-    case 0x10:
-        if (regs.ah() == 0x01) {
-            console.cursorShape = regs.cx;
-            ++console.generation;
-        }
-        break;
-    case 0x14: linkDriver().service(regs); break;
-    case 0x21:
-        if (regs.ax == 0x2B01) regs.setAl(0xFF);       // no DESQview
-        else if (regs.ax == 0xE400) regs.setAl(0x00);  // no DoubleDOS
-        else if (regs.ax == 0x3001) regs.setAl(7);     // DOS 7: not an OS/2 box
-        else if (regs.ax == 0xEE01) timeSlice();
-        break;
-    case 0x2F:
-        if (regs.ax == 0x1600) regs.setAl(0x00);       // no Windows
-        else if (regs.ax == 0x7A00) regs.setAl(0x00);  // no network shell
-        else if (regs.ax == 0x1680) timeSlice();
-        break;
-    case 0x15:
-        if (regs.ax == 0x1000) timeSlice();
-        break;
-    case 0x28:
-    case 0x7A: timeSlice(); break;
-    default: break;
-    }
+// Under Linux no multitasker of the PC answers its probe: no DESQview, no
+// DoubleDOS, no Windows, DOS 7 (not an OS/2 box), no network shell.
+bool PosixPlatform::multitaskerAnswers(Multitasker) { return false; }
+
+void PosixPlatform::releaseTimeSlice() { timeSlice(); }
+
+// With no terminal to draw the console on, the report goes to standard error
+// too, when that is not the caller's link.
+bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t length) {
+    if (!reportsToStderr()) return false;
+    echoBuffer.flush();
+    writeAll(STDERR_FILENO, report, length);
+    writeAll(STDERR_FILENO, "\n", 1);
+    return true;
+}
+
+// The session's screen is the caller's now: nobody reads it as text, so the
+// plain-text copy on standard output stops.
+void PosixPlatform::callerLinkOpened() {
+    if (console.echo == echoToStdout) console.echo = nullptr;
+    echoBuffer.flush();
 }
 
 void PosixPlatform::present() {
@@ -483,25 +396,16 @@ void startPosixPlatform() {
     if (!instance) {
         static PosixPlatform platformOnLinux;
         instance = &platformOnLinux;
-        std::atexit([] { instance->stop(true); });  // also when something calls exit()
+        std::atexit([] { instance->stop(); });  // also when something calls exit()
     }
     instance->start();
     setPlatform(instance);
 }
 
 void stopPosixPlatform() {
-    if (instance) instance->stop(false);
+    if (instance) instance->stop();
 }
 
 void releaseStdioForLink() {
     if (instance) instance->release();
 }
-
-void callerLinkOpened() {
-    if (console.echo == echoToStdout) console.echo = nullptr;
-    echoBuffer.flush();
-}
-
-bool runtimeReportToStderr() { return instance && instance->reportsToStderr(); }
-
-void flushConsoleEcho() { echoBuffer.flush(); }

@@ -3,11 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
 
 namespace {
 ExitHandler exitHandler = nullptr;
@@ -82,18 +80,13 @@ void runtimeError(int code, const char* fileName) {
                           fileName && *fileName ? ")" : "");
     if (n < 0) n = 0;
     if (n > static_cast<int>(sizeof report) - 1) n = sizeof report - 1;
-    // With no terminal to draw the console on, the report goes to standard
-    // error as well (not through the console's plain-text copy on standard
-    // output, so scripts find it where errors belong).
-    bool toStderr = runtimeReportToStderr();
+    // With no terminal to draw the console on, the platform reports it
+    // elsewhere as well (standard error, so scripts find it where errors
+    // belong); the console's plain-text copy then leaves it out.
+    Platform* p = currentPlatform();
+    const bool elsewhere = p && p->reportRuntimeErrorElsewhere(report, static_cast<std::size_t>(n));
     auto* echo = console.echo;
-    if (toStderr) {
-        flushConsoleEcho();
-        console.echo = nullptr;
-        report[n] = '\n';
-        (void)!::write(STDERR_FILENO, report, static_cast<std::size_t>(n) + 1);
-        report[n] = '\0';
-    }
+    if (elsewhere) console.echo = nullptr;
     // On the local console, where the sysop sees it; the platform draws it
     // on the sysop's terminal at the end.
     console.writeChar(13);

@@ -1,13 +1,16 @@
-// The serial driver calls: one operation per driver function, each a call of
-// interrupt 14h with the function in AH and the port in DX.
+// The serial driver calls: the door's operations on the caller's line, each
+// one typed call of the platform's link (platform/link.h).
 #pragma once
 
 #include <cstdint>
 
+// The driver's port number of the open port: 0 for the first serial port.
 extern uint16_t fossilPort;
 
 bool fossilOpen(uint8_t port);
-void fossilSetLine(uint8_t port, uint16_t baud, uint8_t dataBits, char parity, uint8_t stopBits);
+// Line settings; a speed of 0 leaves the line as it is. The speed travels in
+// full: 57600 and 115200 reach the line as they are.
+void fossilSetLine(uint8_t port, uint32_t baud, uint8_t dataBits, char parity, uint8_t stopBits);
 void fossilFlowControl(bool on);
 void fossilPurgeInput();
 void fossilPurgeOutput();
@@ -20,5 +23,7 @@ bool fossilStatus();
 void fossilSetDtr(bool raise);
 void fossilClose();
 
-// The line byte of fossilSetLine.
-uint8_t fossilLineByte(uint16_t baud, uint8_t dataBits, char parity, uint8_t stopBits);
+// The line byte of fossilSetLine: data bits in bits 0-1, stop bits in bit 2,
+// parity in bits 3-4, the speed code in bits 5-7 (no code for 57600 and up).
+// fossilSetLine takes data bits, parity and stop bits from it.
+uint8_t fossilLineByte(uint32_t baud, uint8_t dataBits, char parity, uint8_t stopBits);

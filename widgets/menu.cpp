@@ -5,7 +5,6 @@
 #include "door/door_state.h"
 #include "input/key_input.h"
 #include "platform/console.h"
-#include "platform/platform.h"
 #include "term/ansi.h"
 #include "term/output.h"
 
@@ -13,14 +12,6 @@ namespace {
 
 constexpr uint8_t keyEnter = 13;
 constexpr uint8_t hotkeyColour = 15;
-
-// The video service's set-cursor-shape call on the local screen only.
-void setCursorShape(uint8_t startLine, uint8_t endLine) {
-    Regs r;
-    r.setAh(0x01);
-    r.cx = static_cast<uint16_t>((startLine << 8) | endLine);
-    platform().interrupt(0x10, r);
-}
 
 uint8_t upperAscii(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }
 
@@ -114,6 +105,6 @@ int16_t menuSelect(MenuSpec spec) {
     }
 }
 
-void menuHideCursor() { setCursorShape(0x26, 0x07); }
+void menuHideCursor() { console.setCursorShape(0x26, 0x07); }
 
-void menuShowCursor() { setCursorShape(0x05, 0x06); }
+void menuShowCursor() { console.setCursorShape(0x05, 0x06); }

@@ -12,9 +12,9 @@
 #include "app/message_store.h"
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "platform/files.h"
 #include "tests/harness/command_line.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/vterm_screen.h"
@@ -123,7 +123,7 @@ TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
     EXPECT_EQ(fake.sent.substr(fake.sent.size() - farewell.size()), farewell);
     EXPECT_EQ(echoed.find("KICK HIS ASS"), std::string::npos);
     EXPECT_EQ(consoleRow(1), farewell);
-    EXPECT_FALSE(fake.serialCalls(0x05).empty());  // the port was closed at the end
+    EXPECT_FALSE(fake.callsNamed("close").empty());  // the port was closed at the end
 }
 
 TEST_F(Driver, APostingShowsAtOnceAndReachesTheStoreAtQuit) {
@@ -234,7 +234,7 @@ TEST_F(Driver, InitAsTheFirstWordInAnyCaseRunsSetupWithoutADoorSession) {
         dir.write("bottom.ans", "b1\r\n");
         fake.pushKeys("c:\\plov\\plov.ans\r");
         EXPECT_EQ(run({word}), 0) << word;
-        EXPECT_TRUE(fake.serialCalls(0x04).empty()) << word;
+        EXPECT_TRUE(fake.callsNamed("open").empty()) << word;
         std::string bytes = dir.read("orvo.dat");
         ASSERT_EQ(bytes.size(), 4353u);
         EXPECT_EQ(bytes.substr(4096, 17), std::string("\x10") + "c:\\plov\\plov.ans") << word;
@@ -244,7 +244,7 @@ TEST_F(Driver, InitAsTheFirstWordInAnyCaseRunsSetupWithoutADoorSession) {
 TEST_F(Driver, InitAsTheSecondWordStartsTheDoor) {
     atMenu(fake, [&] { fake.thenLink("q"); });
     EXPECT_EQ(run({"-N1", "INIT"}), 0);
-    EXPECT_FALSE(fake.serialCalls(0x04).empty());
+    EXPECT_FALSE(fake.callsNamed("open").empty());
     EXPECT_FALSE(dir.exists("top.ans"));
 }
 
@@ -260,7 +260,7 @@ TEST_F(Driver, AMissingStoreWarnsStartsTheSessionThenStopsWithARuntimeError) {
     std::remove(dir.file("orvo.dat").c_str());
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(echoed.rfind(warning + "\r\n", 0), 0u);
-    EXPECT_FALSE(fake.serialCalls(0x04).empty());  // the session had started
+    EXPECT_FALSE(fake.callsNamed("open").empty());  // the session had started
 }
 
 TEST_F(Driver, AStoreShorterThanOneRecordIsARuntimeError) {

@@ -1,10 +1,6 @@
 #include "door/command_line.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "door/session.h"
-#include "platform/link_driver.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -65,25 +61,14 @@ TEST_F(CommandLineSwitches, Table) {
     }
 }
 
+// The switch hands the descriptor to the link as its override; opening the
+// link then takes that descriptor (tests/serial/link_driver_test.cpp).
 TEST_F(CommandLineSwitches, HandleSwitchMakesTheDescriptorTheCallersLink) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    CommandLine line({"/l", "-H" + std::to_string(pair[0])});
+    CommandLine line({"/l", "-H7"});
     parseCommandLine();
     EXPECT_TRUE(sessionState.localLoginRequested);
-
-    Regs init;
-    init.setAh(0x04);
-    linkDriver().service(init);
-    EXPECT_EQ(init.ax, 0x1954);
-    EXPECT_EQ(linkDriver().inputDescriptor(), pair[0]);
-
-    Regs deinit;
-    deinit.setAh(0x05);
-    linkDriver().service(deinit);
-    linkDriver().setHandleOverride(-1);
-    close(pair[0]);
-    close(pair[1]);
+    ASSERT_EQ(fake.callsNamed("setHandleOverride").size(), 1u);
+    EXPECT_EQ(fake.handleOverride, 7);
 }
 
 TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {

@@ -45,7 +45,7 @@ TEST_F(LocalLogin, ScreenAndFixedValues) {
     EXPECT_EQ(callerInfo.nodeNumber, 3);
     EXPECT_TRUE(sessionState.localMode);
     EXPECT_EQ(fake.sent, "");
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST_F(LocalLogin, TypedNames) {

@@ -57,7 +57,7 @@ TEST_F(LocalMessage, NothingReachesTheCallerInAnyMode) {
         errorTone();
     }
     EXPECT_EQ(fake.sent, "");
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST_F(LocalMessage, ErrorToneSoundsTheFiveTonesOfTheAlarm) {

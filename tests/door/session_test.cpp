@@ -26,12 +26,10 @@ protected:
         fake.setClock(10, 20, 30, 40);
     }
 
-    // The driver functions called on interrupt 14h, in order.
-    std::vector<int> serialFunctions() const {
-        std::vector<int> out;
-        for (const auto& c : fake.callsTo(0x14)) out.push_back(c.in.ah());
-        return out;
-    }
+    // The link's calls, by name, in order.
+    std::vector<std::string> linkCalls() const { return fake.linkCallNames(); }
+    // The line settings of the one setLine call.
+    LineSettings lineSet() const { return fake.callsNamed("setLine").at(0).line; }
 
     TempDir dir;
 };
@@ -46,7 +44,7 @@ TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
 
     // Detection comes first, before any file or port.
     ASSERT_FALSE(fake.calls.empty());
-    EXPECT_EQ(fake.calls.front().vector, 0x21);
+    EXPECT_EQ(fake.calls.front().name, "multitaskerAnswers");
     EXPECT_EQ(multitaskerKind, plainDos);
 
     EXPECT_FALSE(sessionState.inactivityWarned);
@@ -62,9 +60,14 @@ TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
     EXPECT_EQ(callerInfo.timeLeftMinutes, 60);
 
     // Open (port 2 is the driver's port 1), 38400 8N1, flow control, purges.
-    EXPECT_EQ(serialFunctions(), (std::vector<int>{0x04, 0x00, 0x0F, 0x0A, 0x09}));
-    for (const auto& c : fake.callsTo(0x14)) EXPECT_EQ(c.in.dx, 1);
-    EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), 0x23);
+    EXPECT_EQ(linkCalls(),
+              (std::vector<std::string>{"open", "setLine", "setFlowControl", "purgeInput", "purgeOutput"}));
+    EXPECT_EQ(fake.callsNamed("open").at(0).port, 1);
+    EXPECT_EQ(lineSet().speed, 38400u);
+    EXPECT_EQ(lineSet().dataBits, 8);
+    EXPECT_EQ(lineSet().parity, LineSettings::Parity::none);
+    EXPECT_EQ(lineSet().stopBits, 1);
+    EXPECT_TRUE(fake.callsNamed("setFlowControl").at(0).on);
     EXPECT_TRUE(sessionState.fossilActive);
     EXPECT_FALSE(sessionState.localMode);
 
@@ -75,7 +78,7 @@ TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
 
     // Every end closes the port, once.
     EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
-    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);
+    EXPECT_EQ(fake.callsNamed("close").size(), 1u);
 }
 
 TEST_F(StartDoor, CommandLineOverridesTheConfiguredFolderAndNode) {
@@ -88,7 +91,8 @@ TEST_F(StartDoor, CommandLineOverridesTheConfiguredFolderAndNode) {
     EXPECT_EQ(callerInfo.realName, "Vera");
     EXPECT_EQ(callerInfo.nodeNumber, 2);
     EXPECT_EQ(doorConfig.dropFilePath, "nowhere\\");
-    EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), 0xA3);  // 2400 8N1
+    EXPECT_EQ(lineSet().speed, 2400u);  // 2400 8N1
+    EXPECT_EQ(lineSet().dataBits, 8);
 }
 
 TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
@@ -114,21 +118,24 @@ TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
         EXPECT_TRUE(sessionState.localMode);
         EXPECT_FALSE(sessionState.fossilActive);
         EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
-        EXPECT_TRUE(fake.callsTo(0x14).empty());
+        EXPECT_TRUE(fake.linkCalls().empty());
         EXPECT_EQ(console.winBottom, 23);
         fake.localInput.clear();
     }
 }
 
-TEST_F(StartDoor, PortSpeedTakesItsLow16BitsAndZeroLeavesTheLineAlone) {
+// The port speed reaches the line in full. It once kept only its low 16
+// bits (67936 came as 2400, 115200 as 49664) and travelled only as the line
+// byte, which has no code for 57600 and above: a serial line set to 57600 ran
+// at 300 baud, one set to 115200 at 19200.
+TEST_F(StartDoor, PortSpeedReachesTheLineInFullAndZeroLeavesTheLineAlone) {
+    const std::vector<std::string> withLine{"open", "setLine", "setFlowControl", "purgeInput", "purgeOutput"};
+    const std::vector<std::string> withoutLine{"open", "setFlowControl", "purgeInput", "purgeOutput"};
     struct Case {
         const char* portBaud;
-        std::vector<int> functions;
-        int lineByte;  // -1: no set-line call
+        uint32_t speed;  // 0: no setLine call
     } cases[] = {
-        {"0", {0x04, 0x0F, 0x0A, 0x09}, -1},
-        {"38400", {0x04, 0x00, 0x0F, 0x0A, 0x09}, 0x23},
-        {"67936", {0x04, 0x00, 0x0F, 0x0A, 0x09}, 0xA3},  // 65536 + 2400
+        {"0", 0}, {"38400", 38400}, {"57600", 57600}, {"115200", 115200}, {"67936", 67936},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.portBaud);
@@ -137,9 +144,12 @@ TEST_F(StartDoor, PortSpeedTakesItsLow16BitsAndZeroLeavesTheLineAlone) {
         dir.write("node/DOOR.SYS", doorSys("COM1", "2400", c.portBaud));
         CommandLine line({});
         ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
-        EXPECT_EQ(serialFunctions(), c.functions);
-        if (c.lineByte >= 0) {
-            EXPECT_EQ(fake.serialCalls(0x00).at(0).in.al(), c.lineByte);
+        EXPECT_EQ(linkCalls(), c.speed ? withLine : withoutLine);
+        if (c.speed) {
+            EXPECT_EQ(lineSet().speed, c.speed);
+            EXPECT_EQ(lineSet().dataBits, 8);
+            EXPECT_EQ(lineSet().parity, LineSettings::Parity::none);
+            EXPECT_EQ(lineSet().stopBits, 1);
         }
         EXPECT_TRUE(sessionState.fossilActive);
     }
@@ -177,7 +187,7 @@ TEST_F(StartDoor, FailuresEndWithTheirCodesAndCloseNothing) {
         EXPECT_EQ(exitCodeOf(startDoor), c.exitCode);
         EXPECT_EQ(consoleRow(1), c.message);
         EXPECT_FALSE(sessionState.fossilActive);
-        EXPECT_TRUE(fake.serialCalls(0x05).empty());
+        EXPECT_TRUE(fake.callsNamed("close").empty());
         EXPECT_EQ(fake.tones.empty(), c.exitCode == 0);
         EXPECT_EQ(fake.sent, "");
         if (c.exitCode == 5) {
@@ -198,7 +208,7 @@ TEST_F(StartDoor, DoorExitClosesOnlyAPortItOpened) {
         sessionState.localMode = c.localMode;
         sessionState.fossilActive = c.fossilActive;
         doorExit();
-        EXPECT_EQ(fake.serialCalls(0x05).size(), c.closes);
+        EXPECT_EQ(fake.callsNamed("close").size(), c.closes);
     }
 }
 

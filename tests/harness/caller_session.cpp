@@ -1,8 +1,8 @@
 #include "tests/harness/caller_session.h"
 
 #include "door/door_state.h"
-#include "platform/fake_platform.h"
 #include "support/multitasker.h"
+#include "tests/harness/fake_platform.h"
 
 void startCallerSession(FakePlatform& fake, bool local) {
     resetProgramState();

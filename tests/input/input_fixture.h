@@ -8,8 +8,8 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "support/multitasker.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 
 class CallerOnLine : public ::testing::Test {

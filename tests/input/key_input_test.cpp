@@ -132,7 +132,7 @@ TEST_F(KeyInput, EveryEmptyPassGivesOneTimeSliceAndActivityCountsFromTheKeySeen)
     fake.thenWait(60 * 1000).thenWait(30 * 1000).thenLink("a");
     EXPECT_EQ(readKey(), 'a');
     EXPECT_EQ(fake.timeSlices, 3u);
-    EXPECT_EQ(fake.callsTo(0x28).size(), 3u);
+    EXPECT_EQ(fake.callsNamed("releaseTimeSlice").size(), 3u);
     EXPECT_TRUE(sameClock(sessionState.lastActivity, 12, 1, 30));
 }
 
@@ -148,7 +148,7 @@ TEST_F(KeyInput, LocalModeReadsTheKeyboardOnlyAndNeverTheDriver) {
     fake.thenWait(5).thenKeys("k");
     EXPECT_EQ(readKey(), 'k');
     EXPECT_FALSE(carrierLost());
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST_F(KeyInput, KeyWaitingProbesWithoutTaking) {

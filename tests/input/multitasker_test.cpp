@@ -1,68 +1,58 @@
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
 #include "support/multitasker.h"
+#include "tests/harness/fake_platform.h"
 
 namespace {
 
+using M = Multitasker;
+
 struct ProbeAnswers {
     const char* environment;
-    uint8_t desqviewAl = 0xFF, doubleDosAl = 0x00, windowsAl = 0x00, dosMajor = 5, ipxAl = 0x00;
+    std::vector<Multitasker> answering;  // the probes that answer
     MultitaskerKind kind;
-    uint8_t sliceVector;
-    uint16_t sliceAx, sliceBx;
 };
 
 const ProbeAnswers cases[] = {
-    {"plain DOS", 0xFF, 0x00, 0x00, 5, 0x00, plainDos, 0x28, 0, 0},
-    {"DESQview wins over Windows and IPX", 0x00, 0x00, 0x03, 5, 0xFF, desqview, 0x15, 0x1000, 0},
-    {"DoubleDOS", 0xFF, 0x01, 0x00, 5, 0x00, doubleDos, 0x21, 0xEE01, 0},
-    {"Windows enhanced mode", 0xFF, 0x00, 0x03, 5, 0xFF, windows, 0x2F, 0x1680, 0},
-    {"Windows standard mode is not Windows", 0xFF, 0x00, 0x80, 5, 0x00, plainDos, 0x28, 0, 0},
-    {"OS/2 1.x", 0xFF, 0x00, 0x00, 10, 0x00, os2, 0x2F, 0x1680, 0},
-    {"OS/2 2.x wins over IPX", 0xFF, 0x00, 0x00, 20, 0xFF, os2, 0x2F, 0x1680, 0},
-    {"NetWare IPX shell on plain DOS", 0xFF, 0x00, 0x00, 6, 0xFF, ipxNetwork, 0x7A, 0, 0x000A},
+    {"plain DOS", {}, plainDos},
+    {"DESQview wins over Windows and IPX", {M::desqview, M::windowsEnhanced, M::ipxShell}, desqview},
+    {"DoubleDOS", {M::doubleDos}, doubleDos},
+    {"Windows enhanced mode", {M::windowsEnhanced, M::ipxShell}, windows},
+    {"OS/2", {M::os2}, os2},
+    {"OS/2 wins over IPX", {M::os2, M::ipxShell}, os2},
+    {"NetWare IPX shell on plain DOS", {M::ipxShell}, ipxNetwork},
 };
 
 TEST(Multitasker, EachEnvironmentGetsItsKindAndItsOneTimeSliceCall) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
         FakePlatform fake;
-        fake.desqviewAl = c.desqviewAl;
-        fake.doubleDosAl = c.doubleDosAl;
-        fake.windowsAl = c.windowsAl;
-        fake.dosMajorVersion = c.dosMajor;
-        fake.ipxAl = c.ipxAl;
+        fake.answering = c.answering;
         detectMultitasker();
         EXPECT_EQ(multitaskerKind, c.kind);
 
         fake.calls.clear();
         giveTimeSlice();
         ASSERT_EQ(fake.calls.size(), 1u);
-        EXPECT_EQ(fake.calls[0].vector, c.sliceVector);
-        if (c.sliceAx) { EXPECT_EQ(fake.calls[0].in.ax, c.sliceAx); }
-        if (c.sliceBx) { EXPECT_EQ(fake.calls[0].in.bx, c.sliceBx); }
+        EXPECT_EQ(fake.calls[0].name, "releaseTimeSlice");
         EXPECT_EQ(fake.timeSlices, 1u);
     }
 }
 
-TEST(Multitasker, ProbesRunInOrderWithTheirRegistersAndStopAtTheFirstAnswer) {
+TEST(Multitasker, ProbesRunInOrderAndStopAtTheFirstAnswer) {
     {
         FakePlatform fake;
         detectMultitasker();
         ASSERT_EQ(fake.calls.size(), 5u);
-        const struct { uint8_t vector; uint16_t ax; } order[] = {
-            {0x21, 0x2B01}, {0x21, 0xE400}, {0x2F, 0x1600}, {0x21, 0x3001}, {0x2F, 0x7A00}};
+        const Multitasker order[] = {M::desqview, M::doubleDos, M::windowsEnhanced, M::os2, M::ipxShell};
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(fake.calls[i].vector, order[i].vector) << i;
-            EXPECT_EQ(fake.calls[i].in.ax, order[i].ax) << i;
+            EXPECT_EQ(fake.calls[i].name, "multitaskerAnswers") << i;
+            EXPECT_EQ(fake.calls[i].multitasker, order[i]) << i;
         }
-        EXPECT_EQ(fake.calls[0].in.cx, 0x4445);  // "DE"
-        EXPECT_EQ(fake.calls[0].in.dx, 0x5351);  // "SQ"
     }
     {
         FakePlatform fake;
-        fake.desqviewAl = 0x02;
+        fake.answering = {M::desqview};
         detectMultitasker();
         EXPECT_EQ(fake.calls.size(), 1u);
     }

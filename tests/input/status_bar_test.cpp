@@ -46,7 +46,7 @@ TEST(WriteVideo, CutsAtColumnEightyAndIgnoresBadPlaces) {
 TEST_F(StatusBar, DrawFillsBothRowsCellForCell) {
     console.gotoXY(10, 5);
     console.textAttr = 0x8E;  // blinking yellow: must survive the drawing
-    fake.calls.clear();
+    console.setCursorShape(0x26, 0x07);  // hidden, as the menu leaves it
     drawStatusBar();
 
     EXPECT_EQ(consoleRow(24, true), padTo(" [user status] Playing Generic Door!", 80));
@@ -65,12 +65,8 @@ TEST_F(StatusBar, DrawFillsBothRowsCellForCell) {
     EXPECT_EQ(console.whereY(), 5);
     EXPECT_EQ(console.textAttr, 0x8E);
 
-    // The hardware cursor is hidden while drawing, then shown as lines 6-7.
-    auto video = fake.callsTo(0x10);
-    ASSERT_EQ(video.size(), 2u);
-    EXPECT_EQ(video[0].in.ah(), 0x01);
-    EXPECT_EQ(video[0].in.cx, 0xFFFF);
-    EXPECT_EQ(video[1].in.cx, 0x0607);
+    // The hardware cursor is hidden while drawing (a console call, seen by
+    // nobody before the drawing ends), then shown as lines 6-7.
     EXPECT_EQ(console.cursorShape, 0x0607);
     EXPECT_TRUE(fake.sent.empty());
 

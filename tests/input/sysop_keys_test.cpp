@@ -27,7 +27,7 @@ class SysopKeys : public CallerOnLine {
 protected:
     size_t dtrLowCalls() const {
         size_t n = 0;
-        for (const auto& c : fake.serialCalls(0x06)) n += c.in.al() == 0;
+        for (const auto& c : fake.callsNamed("setDtr")) n += !c.on;
         return n;
     }
 };
@@ -83,7 +83,7 @@ TEST_F(SysopKeys, LostCarrierTellsTheSysopOnlyGivesOneSliceAndEndsWithTen) {
     EXPECT_EQ(console.whereY(), 2);  // CR LF after the message
     EXPECT_EQ(console.whereX(), 1);
     EXPECT_EQ(fake.timeSlices, 1u);
-    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);  // the exit handler closed the port
+    EXPECT_EQ(fake.callsNamed("close").size(), 1u);  // the exit handler closed the port
 }
 
 TEST_F(SysopKeys, AltHLocalEndsAtOnceAndWritesNothing) {
@@ -93,7 +93,7 @@ TEST_F(SysopKeys, AltHLocalEndsAtOnceAndWritesNothing) {
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
     EXPECT_EQ(msSince(start), 0u);
     EXPECT_EQ(consoleRow(1), "");
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST_F(SysopKeys, AltHOnAModemThatDropsOnDtrSendsNoCommands) {
@@ -103,7 +103,7 @@ TEST_F(SysopKeys, AltHOnAModemThatDropsOnDtrSendsNoCommands) {
     EXPECT_TRUE(fake.sent.empty());
     EXPECT_EQ(msSince(start), 2000u);
     EXPECT_EQ(dtrLowCalls(), 2u);
-    EXPECT_TRUE(fake.serialCalls(0x06).size() == 2u);  // DTR is never raised
+    EXPECT_TRUE(fake.callsNamed("setDtr").size() == 2u);  // DTR is never raised
 }
 
 TEST_F(SysopKeys, AltHOnAModemThatKeepsCarrierSendsEscapeAndHangUp) {
@@ -118,9 +118,8 @@ TEST_F(SysopKeys, AltHOnAModemThatKeepsCarrierSendsEscapeAndHangUp) {
     const auto& calls = fake.calls;
     size_t lastSend = 0, lastDtr = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].vector != 0x14) continue;
-        if (calls[i].in.ah() == 0x0B) lastSend = i;
-        if (calls[i].in.ah() == 0x06) lastDtr = i;
+        if (calls[i].name == "send") lastSend = i;
+        if (calls[i].name == "setDtr") lastDtr = i;
     }
     EXPECT_GT(lastDtr, lastSend);
 }

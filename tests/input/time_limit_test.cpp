@@ -53,7 +53,7 @@ TEST_F(TimeLimit, NoAllowanceEndsTheCallAtTheFirstKeyWait) {
     EXPECT_EQ(fake.sent.substr(fake.sent.size() - 3), "\r\n\a");
     EXPECT_EQ(consoleRow(1), "Sorry, time's up!  Returning to BBS ...");
     EXPECT_EQ(fake.linkInput.size(), 1u);  // the key was never taken
-    EXPECT_EQ(fake.serialCalls(0x05).size(), 1u);  // the exit handler closed the port
+    EXPECT_EQ(fake.callsNamed("close").size(), 1u);  // the exit handler closed the port
 }
 
 TEST_F(TimeLimit, NinetyMinutesShowTwentyNineAfterSixtyOneAndEndAtNinety) {

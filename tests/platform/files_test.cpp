@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/temp_dir.h"
 

@@ -10,7 +10,6 @@
 
 #include <ctime>
 
-#include "platform/link_driver.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
@@ -35,11 +34,8 @@ int inChildWithLink(int doorFd, int callerFd, void (*body)()) {
         int code = 0;
         try {
             startPosixPlatform();
-            linkDriver().setHandleOverride(doorFd);
-            Regs r;
-            r.setAh(0x04);
-            linkDriver().service(r);
-            code = r.ax == 0x1954 ? 0 : 20;
+            platform().link().setHandleOverride(doorFd);
+            code = platform().link().open(0) ? 0 : 20;
             if (code == 0) body();
         } catch (const ProgramExit& e) {
             code = e.code;
@@ -62,7 +58,7 @@ TEST(IdleWake, WaitSleptWithTheCallersByteAlreadyBuffered) {
         const double start = monotonicSeconds();
         platform().waitForInput(3000);
         if (monotonicSeconds() - start > 1.0) haltProgram(10);  // slept with the key waiting
-        if (!linkDriver().inputBuffered()) haltProgram(11);
+        if (!platform().link().inputBuffered()) haltProgram(11);
     });
     EXPECT_EQ(code, 0);
     ::close(sv[0]);

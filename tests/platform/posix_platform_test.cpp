@@ -15,7 +15,7 @@
 #include <vterm.h>
 
 #include "platform/console.h"
-#include "platform/link_driver.h"
+#include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
 #include "platform/sysop_terminal.h"
@@ -229,10 +229,7 @@ TEST(PosixPlatformKeyboard, TerminalKeysArriveAsPcKeys) {
 double timeSlices(int n) {
     timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (int i = 0; i < n; ++i) {
-        Regs r;
-        platform().interrupt(0x28, r);
-    }
+    for (int i = 0; i < n; ++i) platform().releaseTimeSlice();
     clock_gettime(CLOCK_MONOTONIC, &t1);
     return (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
 }
@@ -322,11 +319,8 @@ TEST(PosixPlatformNoTerminal, TextCopyStopsWhenACallerLinkOpens) {
     const int doorEnd = pair[1];
     PipedChild child([doorEnd] {
         console.write("before\r\n");
-        linkDriver().setHandleOverride(doorEnd);
-        Regs r;
-        r.setAh(0x04);
-        platform().interrupt(0x14, r);
-        if (r.ax != 0x1954) haltProgram(30);
+        platform().link().setHandleOverride(doorEnd);
+        if (!platform().link().open(0)) haltProgram(30);
         console.write("after\r\n");
         platform().present();
     });

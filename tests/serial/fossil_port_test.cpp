@@ -1,10 +1,10 @@
-// The serial driver calls on the fake driver: registers in, answers out.
+// The serial driver calls on the fake link: typed calls in, answers out.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/fake_platform.h"
 #include "serial/fossil_port.h"
+#include "tests/harness/fake_platform.h"
 
 namespace {
 
@@ -14,106 +14,124 @@ protected:
         resetProgramState();
         fossilPort = 0;
     }
-    const FakeInterruptCall& lastSerialCall() {
-        auto calls = fake.callsTo(0x14);
+    const FakeCall& lastLinkCall() {
+        auto calls = fake.linkCalls();
         EXPECT_FALSE(calls.empty());
-        last_ = calls.back();
+        if (!calls.empty()) last_ = calls.back();
         return last_;
     }
     FakePlatform fake;
-    FakeInterruptCall last_{};
+    FakeCall last_{};
 };
 
 TEST_F(FossilPort, OpenNumbersThePortFromZeroWithAnEightBitWrap) {
-    struct Case { uint8_t port; uint16_t dx; };
+    struct Case { uint8_t port; uint16_t driverPort; };
     for (Case c : {Case{1, 0}, Case{2, 1}, Case{4, 3}, Case{0, 255}}) {
         SCOPED_TRACE(c.port);
         EXPECT_TRUE(fossilOpen(c.port));
-        const auto& call = lastSerialCall();
-        EXPECT_EQ(call.in.ah(), 0x04);
-        EXPECT_EQ(call.in.dx, c.dx);
-        EXPECT_EQ(fossilPort, c.dx);
+        const auto& call = lastLinkCall();
+        EXPECT_EQ(call.name, "open");
+        EXPECT_EQ(call.port, c.driverPort);
+        EXPECT_EQ(fossilPort, c.driverPort);
     }
 }
 
-TEST_F(FossilPort, OpenIsTrueOnlyWhenTheDriverAnswersItsSignature) {
+TEST_F(FossilPort, OpenIsTrueOnlyWhenTheDriverIsThere) {
     fake.driverPresent = false;
     EXPECT_FALSE(fossilOpen(1));
     fake.driverPresent = true;
     EXPECT_TRUE(fossilOpen(1));
 }
 
-// Every operation: one interrupt 14h call, its function in AH, AL as the
-// operation sets it, and the port from fossilOpen in DX.
-TEST_F(FossilPort, EachOperationIsOneCallWithItsFunctionAndThePort) {
-    struct Case { const char* name; std::function<void()> op; uint8_t ah; int al; };  // al -1: not checked
+// Every operation: one call of the link, by its name, with what the
+// operation gives it.
+TEST_F(FossilPort, EachOperationIsOneCallOfTheLink) {
+    struct Case { const char* name; std::function<void()> op; const char* call; int on; int byte; };  // -1: not checked
     const Case cases[] = {
-        {"flow on", [] { fossilFlowControl(true); }, 0x0F, 0xFF},
-        {"flow off", [] { fossilFlowControl(false); }, 0x0F, 0x00},
-        {"purge input", [] { fossilPurgeInput(); }, 0x0A, -1},
-        {"purge output", [] { fossilPurgeOutput(); }, 0x09, -1},
-        {"send", [] { fossilSend(0xC4); }, 0x0B, 0xC4},
-        {"char ready", [] { fossilCharReady(); }, 0x03, -1},
-        {"status", [] { fossilStatus(); }, 0x03, -1},
-        {"lower dtr", [] { fossilSetDtr(false); }, 0x06, 0},
-        {"raise dtr", [] { fossilSetDtr(true); }, 0x06, 1},
-        {"close", [] { fossilClose(); }, 0x05, -1},
+        {"flow on", [] { fossilFlowControl(true); }, "setFlowControl", 1, -1},
+        {"flow off", [] { fossilFlowControl(false); }, "setFlowControl", 0, -1},
+        {"purge input", [] { fossilPurgeInput(); }, "purgeInput", -1, -1},
+        {"purge output", [] { fossilPurgeOutput(); }, "purgeOutput", -1, -1},
+        {"send", [] { fossilSend(0xC4); }, "send", -1, 0xC4},
+        {"char ready", [] { fossilCharReady(); }, "status", -1, -1},
+        {"status", [] { fossilStatus(); }, "status", -1, -1},
+        {"lower dtr", [] { fossilSetDtr(false); }, "setDtr", 0, -1},
+        {"raise dtr", [] { fossilSetDtr(true); }, "setDtr", 1, -1},
+        {"close", [] { fossilClose(); }, "close", -1, -1},
     };
     fossilOpen(0);  // port 255
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = fake.callsTo(0x14).size();
+        const size_t before = fake.linkCalls().size();
         c.op();
-        ASSERT_EQ(fake.callsTo(0x14).size(), before + 1);
-        const auto& call = lastSerialCall();
-        EXPECT_EQ(call.in.ah(), c.ah);
-        if (c.al >= 0) { EXPECT_EQ(call.in.al(), c.al); }
-        EXPECT_EQ(call.in.dx, 255);
+        ASSERT_EQ(fake.linkCalls().size(), before + 1);
+        const auto& call = lastLinkCall();
+        EXPECT_EQ(call.name, c.call);
+        if (c.on >= 0) { EXPECT_EQ(call.on, c.on == 1); }
+        if (c.byte >= 0) { EXPECT_EQ(call.byte, c.byte); }
     }
     fake.pushLink("x");
     EXPECT_EQ(fossilReceive(), 'x');
-    EXPECT_EQ(lastSerialCall().in.ah(), 0x02);
+    EXPECT_EQ(lastLinkCall().name, "receive");
     EXPECT_EQ(fake.sent, "\xC4");
 }
 
-// Transmit block: one call, the count in CX, the buffer in ES:DI, the port in
-// DX; the driver's count taken comes back.
-TEST_F(FossilPort, SendBlockIsOneCallWithCountBufferAndPort) {
+// Send block: one call with the buffer and the count; the count the link
+// took comes back.
+TEST_F(FossilPort, SendBlockIsOneCallWithBufferAndCount) {
     fossilOpen(2);
     const uint8_t bytes[] = {'a', 0, 0xFF, 'z'};
     EXPECT_EQ(fossilSendBlock(bytes, 4), 4);
-    ASSERT_EQ(fake.callsTo(0x14).size(), 2u);
-    const auto& call = lastSerialCall();
-    EXPECT_EQ(call.in.ah(), 0x19);
-    EXPECT_EQ(call.in.cx, 4);
-    EXPECT_EQ(call.in.dx, 1);
-    EXPECT_EQ(call.in.buffer, bytes);
+    ASSERT_EQ(fake.linkCalls().size(), 2u);
+    const auto& call = lastLinkCall();
+    EXPECT_EQ(call.name, "sendBlock");
+    EXPECT_EQ(call.count, 4);
+    EXPECT_EQ(call.bytes, bytes);
     EXPECT_EQ(fake.sent, std::string("a\0\xFFz", 4));
     fake.transmitFull = true;
     EXPECT_EQ(fossilSendBlock(bytes, 4), 0);
     EXPECT_EQ(fake.sent.size(), 4u);
 }
 
-TEST_F(FossilPort, SetLineSendsTheLineByteWithOnlyTheLowByteOfThePort) {
-    fossilPort = 0x0102;
-    fossilSetLine(7, 2400, 8, 'N', 1);
-    const auto& call = lastSerialCall();
-    EXPECT_EQ(call.in.ah(), 0x00);
-    EXPECT_EQ(call.in.al(), 0xA3);
-    EXPECT_EQ(call.in.dx, 0x0002);
+// The settings are those the line byte stands for, at the speed in full.
+TEST_F(FossilPort, SetLineGivesTheSettingsOfTheLineByteAndTheWholeSpeed) {
+    struct Case {
+        uint32_t baud; uint8_t data; char parity; uint8_t stop;
+        uint8_t dataBits; LineSettings::Parity lineParity; uint8_t stopBits;
+    };
+    using P = LineSettings::Parity;
+    const Case cases[] = {
+        {2400, 8, 'N', 1, 8, P::none, 1},
+        {57600, 8, 'N', 1, 8, P::none, 1},
+        {115200, 8, 'N', 1, 8, P::none, 1},
+        {2400, 7, 'e', 2, 7, P::even, 2},
+        {2400, 7, 'O', 1, 7, P::odd, 1},
+        {2400, 9, 'X', 3, 5, P::none, 1},  // the byte's bits wrap: 9 data bits are 5, 3 stop bits 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.baud << " " << int(c.data) << c.parity << int(c.stop));
+        fossilSetLine(7, c.baud, c.data, c.parity, c.stop);
+        const auto& call = lastLinkCall();
+        EXPECT_EQ(call.name, "setLine");
+        EXPECT_EQ(call.line.speed, c.baud);
+        EXPECT_EQ(call.line.dataBits, c.dataBits);
+        EXPECT_EQ(call.line.parity, c.lineParity);
+        EXPECT_EQ(call.line.stopBits, c.stopBits);
+    }
 }
 
 TEST_F(FossilPort, SetLineWithBaudZeroMakesNoCall) {
     fossilSetLine(1, 0, 8, 'N', 1);
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST(FossilLineByte, Table) {
-    struct Case { uint16_t baud; uint8_t data; char parity; uint8_t stop; uint8_t expected; };
+    struct Case { uint32_t baud; uint8_t data; char parity; uint8_t stop; uint8_t expected; };
     const Case cases[] = {
         {2400, 8, 'N', 1, 0xA3},
         {300, 8, 'N', 1, 0x43},
         {57600, 8, 'N', 1, 0x43},   // the code of 300
+        {115200, 8, 'N', 1, 0x03},  // not in the table: code 00h
         {600, 7, 'N', 1, 0x62},
         {1200, 8, 'N', 1, 0x83},
         {4800, 8, 'N', 1, 0xC3},

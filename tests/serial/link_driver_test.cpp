@@ -1,4 +1,4 @@
-// The Linux link driver over real descriptors: socket pairs, TCP on the
+// The Linux link (PosixLink) over real descriptors: socket pairs, TCP on the
 // loopback, pseudo-terminals; the serial device's termios and modem-line
 // calls through a fake SerialLine.
 #include <gtest/gtest.h>
@@ -20,59 +20,48 @@
 #include <thread>
 #include <vector>
 
-#include "platform/link_posix.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_link.h"
+#include "platform/terminal_modes.h"
+#include "platform/unique_fd.h"
 #include "platform/telnet.h"
 
 namespace {
 
-// A descriptor closed when the test ends.
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset(int f = -1) {
-        if (fd >= 0) ::close(fd);
-        fd = f;
-    }
-};
-
-// The driver as the platform drives it: interrupt 14h register sets.
-struct Link {
-    std::unique_ptr<PosixLinkDriver> driver;
-    explicit Link(SerialLine& line = systemSerialLine()) : driver(std::make_unique<PosixLinkDriver>(line)) {}
-    Regs call(uint8_t ah, uint8_t al = 0, uint16_t dx = 0) {
-        Regs r;
-        r.setAh(ah);
-        r.setAl(al);
-        r.dx = dx;
-        driver->service(r);
-        return r;
-    }
+// The link as the door drives it: its typed calls.
+struct Driver {
+    std::unique_ptr<PosixLink> link;
+    explicit Driver(SerialLine& line = systemSerialLine()) : link(std::make_unique<PosixLink>(line)) {}
+    PosixLink* operator->() { return link.get(); }
     bool init(int fd) {
-        driver->setHandleOverride(fd);
-        return call(0x04).ax == 0x1954;
+        link->setHandleOverride(fd);
+        return link->open(0);
     }
-    bool carrier() { return (call(0x03).al() & 0x80) != 0; }
-    bool ready() { return (call(0x03).ah() & 0x01) != 0; }
-    bool transmitEmpty() { return (call(0x03).ah() & 0x40) != 0; }
+    bool carrier() { return link->status().carrier; }
+    bool ready() { return link->status().dataReady; }
+    bool transmitEmpty() { return link->status().transmitEmpty; }
     void send(const std::string& s) {
-        for (unsigned char c : s) ASSERT_EQ(call(0x0B, c).ax, 1) << "byte refused";
+        for (unsigned char c : s) ASSERT_TRUE(link->send(c)) << "byte refused";
     }
     // What the caller sent, as far as it arrived within a second.
     std::string receive(size_t n) {
         std::string got;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (got.size() < n && std::chrono::steady_clock::now() < until) {
-            if (ready()) got += static_cast<char>(call(0x02).al());
+            if (ready()) got += static_cast<char>(link->receive());
             else std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return got;
     }
 };
+
+LineSettings settings(uint32_t speed, uint8_t dataBits, LineSettings::Parity parity, uint8_t stopBits) {
+    LineSettings s;
+    s.speed = speed;
+    s.dataBits = dataBits;
+    s.parity = parity;
+    s.stopBits = stopBits;
+    return s;
+}
 
 // Reads what the peer has within ms (stops early once `want` bytes came).
 std::string drain(int fd, size_t want = SIZE_MAX, int ms = 500) {
@@ -97,7 +86,7 @@ bool readableNow(int fd) {
 }
 
 struct SocketPair {
-    Fd door, caller;
+    UniqueFd door, caller;
     SocketPair() {
         int sv[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
@@ -107,35 +96,35 @@ struct SocketPair {
 };
 
 struct PtyPair {
-    Fd master, slave;
+    UniqueFd master, slave;
     std::string slavePath;
     PtyPair() {
         master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-        EXPECT_GE(master.fd, 0);
-        EXPECT_EQ(grantpt(master.fd), 0);
-        EXPECT_EQ(unlockpt(master.fd), 0);
-        slavePath = ptsname(master.fd);
+        EXPECT_GE(master.get(), 0);
+        EXPECT_EQ(grantpt(master.get()), 0);
+        EXPECT_EQ(unlockpt(master.get()), 0);
+        slavePath = ptsname(master.get());
         slave.reset(::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        EXPECT_GE(slave.fd, 0);
+        EXPECT_GE(slave.get(), 0);
     }
 };
 
 // A connected TCP pair on the loopback: door side and caller side.
 struct TcpPair {
-    Fd door, caller;
+    UniqueFd door, caller;
     TcpPair() {
-        Fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        EXPECT_EQ(bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(listen(listener.fd, 1), 0);
-        EXPECT_EQ(getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        EXPECT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(listener.get(), 1), 0);
+        EXPECT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
         caller.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        EXPECT_EQ(connect(caller.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        door.reset(accept(listener.fd, nullptr, nullptr));
-        EXPECT_GE(door.fd, 0);
+        EXPECT_EQ(connect(caller.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        door.reset(accept(listener.get(), nullptr, nullptr));
+        EXPECT_GE(door.get(), 0);
     }
 };
 
@@ -159,84 +148,84 @@ protected:
 
 TEST_F(LinkDriverTest, SocketBytesBothWaysAndOutputWaitsForThePump) {
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
     EXPECT_TRUE(link.carrier());
     link.send("hello\xFF");
-    EXPECT_FALSE(readableNow(sp.caller.fd)) << "no write per byte: bytes wait in the transmit buffer";
+    EXPECT_FALSE(readableNow(sp.caller.get())) << "no write per byte: bytes wait in the transmit buffer";
     EXPECT_FALSE(link.transmitEmpty());
-    link.driver->pump();
-    EXPECT_EQ(drain(sp.caller.fd, 6), "hello\xFF");
+    link->pump();
+    EXPECT_EQ(drain(sp.caller.get(), 6), "hello\xFF");
     EXPECT_TRUE(link.transmitEmpty());
 
     EXPECT_FALSE(link.ready());
-    put(sp.caller.fd, "abc");
+    put(sp.caller.get(), "abc");
     EXPECT_EQ(link.receive(3), "abc");
     EXPECT_FALSE(link.ready());
-    EXPECT_EQ(link.driver->inputDescriptor(), sp.door.fd);
+    EXPECT_EQ(link->inputDescriptor(), sp.door.get());
 }
 
 TEST_F(LinkDriverTest, CloseWritesOutWhatIsBufferedAndGivesTheDescriptorBack) {
     SocketPair sp;
-    const int flags = fcntl(sp.door.fd, F_GETFL);
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
-    EXPECT_NE(fcntl(sp.door.fd, F_GETFL) & O_NONBLOCK, 0);
+    const int flags = fcntl(sp.door.get(), F_GETFL);
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
+    EXPECT_NE(fcntl(sp.door.get(), F_GETFL) & O_NONBLOCK, 0);
     link.send("bye");
-    link.call(0x05);
-    EXPECT_EQ(drain(sp.caller.fd, 3), "bye");
-    EXPECT_EQ(fcntl(sp.door.fd, F_GETFL), flags);
-    EXPECT_GE(fcntl(sp.door.fd, F_GETFD), 0) << "an inherited descriptor stays open";
-    EXPECT_EQ(link.driver->inputDescriptor(), -1);
+    link->close();
+    EXPECT_EQ(drain(sp.caller.get(), 3), "bye");
+    EXPECT_EQ(fcntl(sp.door.get(), F_GETFL), flags);
+    EXPECT_GE(fcntl(sp.door.get(), F_GETFD), 0) << "an inherited descriptor stays open";
+    EXPECT_EQ(link->inputDescriptor(), -1);
     EXPECT_FALSE(link.carrier());
-    link.call(0x05);  // a second close, and shutdown with nothing open, do nothing
-    link.driver->shutdown();
+    link->close();  // a second close, and shutdown with nothing open, do nothing
+    link->shutdown();
 }
 
 TEST_F(LinkDriverTest, InitFailsOnADescriptorThatIsNotOpen) {
-    Link link;
+    Driver link;
     EXPECT_FALSE(link.init(1000));
     EXPECT_FALSE(link.carrier());
 }
 
 TEST_F(LinkDriverTest, PurgesDiscardBufferedBytes) {
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
-    put(sp.caller.fd, "typed ahead");
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
+    put(sp.caller.get(), "typed ahead");
     ASSERT_TRUE(link.ready());
-    link.call(0x0A);
+    link->purgeInput();
     EXPECT_FALSE(link.ready());
     link.send("stale");
-    link.call(0x09);
-    link.driver->pump();
-    EXPECT_EQ(drain(sp.caller.fd, SIZE_MAX, 50), "");
+    link->purgeOutput();
+    link->pump();
+    EXPECT_EQ(drain(sp.caller.get(), SIZE_MAX, 50), "");
 }
 
 TEST_F(LinkDriverTest, TtyLinkIsRawWhileOpenAndRestoredOnClose) {
     PtyPair pty;
     termios before{};
-    ASSERT_EQ(tcgetattr(pty.slave.fd, &before), 0);
+    ASSERT_EQ(tcgetattr(pty.slave.get(), &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
     ASSERT_NE(before.c_lflag & ECHO, 0u);
-    Link link;
-    ASSERT_TRUE(link.init(pty.slave.fd));
+    Driver link;
+    ASSERT_TRUE(link.init(pty.slave.get()));
     termios during{};
-    ASSERT_EQ(tcgetattr(pty.slave.fd, &during), 0);
+    ASSERT_EQ(tcgetattr(pty.slave.get(), &during), 0);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(during.c_oflag & OPOST, 0u);
     EXPECT_EQ(during.c_iflag & ICRNL, 0u);
 
-    put(pty.master.fd, "x\r");  // raw: no echo, CR stays CR
+    put(pty.master.get(), "x\r");  // raw: no echo, CR stays CR
     EXPECT_EQ(link.receive(2), "x\r");
-    EXPECT_EQ(drain(pty.master.fd, SIZE_MAX, 50), "");
+    EXPECT_EQ(drain(pty.master.get(), SIZE_MAX, 50), "");
     link.send("\r\n");
-    link.driver->pump();
-    EXPECT_EQ(drain(pty.master.fd, 2), "\r\n");
+    link->pump();
+    EXPECT_EQ(drain(pty.master.get(), 2), "\r\n");
 
-    link.call(0x05);
+    link->close();
     termios after{};
-    ASSERT_EQ(tcgetattr(pty.slave.fd, &after), 0);
+    ASSERT_EQ(tcgetattr(pty.slave.get(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -248,32 +237,32 @@ TEST_F(LinkDriverTest, CarrierDropsForEveryWayTheCallerGoes) {
     {
         SCOPED_TRACE("socket peer closes");
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
         sp.caller.reset();
         EXPECT_FALSE(link.carrier());
-        EXPECT_EQ(link.driver->inputDescriptor(), -1);
-        EXPECT_EQ(link.driver->pollEvents(), 0);
+        EXPECT_EQ(link->inputDescriptor(), -1);
+        EXPECT_EQ(link->pollEvents(), 0);
     }
     {
         SCOPED_TRACE("peer sends, then closes: what it sent is still delivered");
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
-        put(sp.caller.fd, "q");
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
+        put(sp.caller.get(), "q");
         sp.caller.reset();
-        link.driver->pump();
+        link->pump();
         EXPECT_FALSE(link.carrier());
         EXPECT_TRUE(link.ready());
-        EXPECT_EQ(link.call(0x02).al(), 'q');
+        EXPECT_EQ(link->receive(), 'q');
     }
     {
         SCOPED_TRACE("tcp peer closes with unread data (reset)");
         TcpPair tcp;
-        Link link;
-        ASSERT_TRUE(link.init(tcp.door.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(tcp.door.get()));
         link.send("unread by the caller");
-        link.driver->pump();
+        link->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         tcp.caller.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -282,8 +271,8 @@ TEST_F(LinkDriverTest, CarrierDropsForEveryWayTheCallerGoes) {
     {
         SCOPED_TRACE("tcp peer closes cleanly");
         TcpPair tcp;
-        Link link;
-        ASSERT_TRUE(link.init(tcp.door.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(tcp.door.get()));
         tcp.caller.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(link.carrier());
@@ -291,29 +280,29 @@ TEST_F(LinkDriverTest, CarrierDropsForEveryWayTheCallerGoes) {
     {
         SCOPED_TRACE("peer stops reading: the write fails");
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
-        ASSERT_EQ(::shutdown(sp.caller.fd, SHUT_RD), 0);
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
+        ASSERT_EQ(::shutdown(sp.caller.get(), SHUT_RD), 0);
         link.send("x");
-        link.driver->pump();
+        link->pump();
         EXPECT_FALSE(link.carrier());
     }
     {
         SCOPED_TRACE("pty hang-up: the master closes");
         PtyPair pty;
-        Link link;
-        ASSERT_TRUE(link.init(pty.slave.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(pty.slave.get()));
         ASSERT_TRUE(link.carrier());
         pty.master.reset();
         EXPECT_FALSE(link.carrier());
-        EXPECT_EQ(link.driver->inputDescriptor(), -1);
-        link.call(0x05);  // the modes are restored on a hung-up terminal without trouble
+        EXPECT_EQ(link->inputDescriptor(), -1);
+        link->close();  // the modes are restored on a hung-up terminal without trouble
     }
     {
         SCOPED_TRACE("hang-up signal");
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
         hangupSignalled = 1;
         EXPECT_FALSE(link.carrier());
         hangupSignalled = 0;
@@ -323,13 +312,13 @@ TEST_F(LinkDriverTest, CarrierDropsForEveryWayTheCallerGoes) {
 
 TEST_F(LinkDriverTest, ReceiveGivesUpWhenTheCallerGoesWhileWaiting) {
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
     std::thread closer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::shutdown(sp.caller.fd, SHUT_RDWR);
+        ::shutdown(sp.caller.get(), SHUT_RDWR);
     });
-    link.call(0x02);
+    link->receive();
     closer.join();
     EXPECT_FALSE(link.carrier());
 }
@@ -338,27 +327,27 @@ TEST_F(LinkDriverTest, LoweringDtrDropsTheConnection) {
     {
         SCOPED_TRACE("socket: shut down");
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
-        link.call(0x06, 0);
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
+        link->setDtr(false);
         EXPECT_FALSE(link.carrier());
-        EXPECT_EQ(drain(sp.caller.fd, SIZE_MAX, 50), "");
+        EXPECT_EQ(drain(sp.caller.get(), SIZE_MAX, 50), "");
         char c;
-        EXPECT_EQ(::read(sp.caller.fd, &c, 1), 0) << "the caller sees the end of the connection";
+        EXPECT_EQ(::read(sp.caller.get(), &c, 1), 0) << "the caller sees the end of the connection";
     }
     {
         SCOPED_TRACE("pty: given up, modes restored");
         PtyPair pty;
         termios before{};
-        ASSERT_EQ(tcgetattr(pty.slave.fd, &before), 0);
-        Link link;
-        ASSERT_TRUE(link.init(pty.slave.fd));
-        link.call(0x06, 0);
+        ASSERT_EQ(tcgetattr(pty.slave.get(), &before), 0);
+        Driver link;
+        ASSERT_TRUE(link.init(pty.slave.get()));
+        link->setDtr(false);
         EXPECT_FALSE(link.carrier());
         termios after{};
-        ASSERT_EQ(tcgetattr(pty.slave.fd, &after), 0);
+        ASSERT_EQ(tcgetattr(pty.slave.get(), &after), 0);
         EXPECT_EQ(after.c_lflag, before.c_lflag);
-        link.call(0x05);
+        link->close();
     }
 }
 
@@ -369,7 +358,7 @@ TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
     for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
 
     auto run = [&](int doorFd, int readerFd) {
-        Link link;
+        Driver link;
         ASSERT_TRUE(link.init(doorFd));
         std::string got;
         std::thread reader([&] {
@@ -384,12 +373,12 @@ TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
             }
         });
         for (size_t i = 0; i < burst.size(); ++i) {
-            if (link.call(0x0B, static_cast<uint8_t>(burst[i])).ax != 1) {
+            if (!link->send(static_cast<uint8_t>(burst[i]))) {
                 ADD_FAILURE() << "byte " << i << " refused";
                 break;
             }
         }
-        link.call(0x05);
+        link->close();
         reader.join();
         EXPECT_EQ(got.size(), burst.size());
         EXPECT_TRUE(got == burst) << "the bytes differ";
@@ -397,12 +386,12 @@ TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
     {
         SCOPED_TRACE("socket pair");
         SocketPair sp;
-        run(sp.door.fd, sp.caller.fd);
+        run(sp.door.get(), sp.caller.get());
     }
     {
         SCOPED_TRACE("pty");
         PtyPair pty;
-        run(pty.slave.fd, pty.master.fd);
+        run(pty.slave.get(), pty.master.get());
     }
 }
 
@@ -410,32 +399,32 @@ TEST_F(LinkDriverTest, OneMegabyteBurstArrivesByteExactAtASlowReader) {
 // full ring does not make the platform's poll wake at once.
 TEST_F(LinkDriverTest, InputBeyondTheReceiveRingWaitsInTheLink) {
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
-    std::string input(PosixLinkDriver::receiveSize + 4000, '\0');
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
+    std::string input(PosixLink::receiveSize + 4000, '\0');
     for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>('a' + i % 26);
-    put(sp.caller.fd, input);
-    link.driver->pump();
-    EXPECT_EQ(link.driver->pollEvents() & POLLIN, 0);
+    put(sp.caller.get(), input);
+    link->pump();
+    EXPECT_EQ(link->pollEvents() & POLLIN, 0);
     std::string got;
-    while (link.ready()) got += static_cast<char>(link.call(0x02).al());
+    while (link.ready()) got += static_cast<char>(link->receive());
     EXPECT_TRUE(got == input) << got.size() << " of " << input.size() << " bytes, or out of order";
-    EXPECT_NE(link.driver->pollEvents() & POLLIN, 0);
+    EXPECT_NE(link->pollEvents() & POLLIN, 0);
 }
 
 TEST_F(LinkDriverTest, TelnetLinkDecodesInputAnswersAndDoublesIac) {
     ScopedEnv env;
     env.set("ORVO_TELNET", "1");
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
     using namespace telnet;
-    put(sp.caller.fd, std::string("a\xFF\xFF") + char(IAC) + char(DO) + char(24) + std::string("b\r\0c", 4));
+    put(sp.caller.get(), std::string("a\xFF\xFF") + char(IAC) + char(DO) + char(24) + std::string("b\r\0c", 4));
     EXPECT_EQ(link.receive(5), "a\xFF" "b\r" "c");
     link.send("\xFF" "z");
-    link.driver->pump();
+    link->pump();
     const std::string expected = std::string{char(IAC), char(WONT), char(24)} + "\xFF\xFF" "z";
-    EXPECT_EQ(drain(sp.caller.fd, 6), expected);
+    EXPECT_EQ(drain(sp.caller.get(), 6), expected);
 }
 
 TEST_F(LinkDriverTest, IacSplitAcrossReadsAtEveryPosition) {
@@ -447,11 +436,11 @@ TEST_F(LinkDriverTest, IacSplitAcrossReadsAtEveryPosition) {
     for (size_t cut = 1; cut < seq.size(); ++cut) {
         SCOPED_TRACE(cut);
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
-        put(sp.caller.fd, seq.substr(0, cut));
-        link.driver->pump();  // the first part is read on its own
-        put(sp.caller.fd, seq.substr(cut));
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
+        put(sp.caller.get(), seq.substr(0, cut));
+        link->pump();  // the first part is read on its own
+        put(sp.caller.get(), seq.substr(cut));
         EXPECT_EQ(link.receive(4), "x\xFF\ry");
     }
 }
@@ -460,19 +449,19 @@ TEST_F(LinkDriverTest, ListenerAcceptsOneCallerAndOffersCharacterMode) {
     // A port that was free a moment ago.
     uint16_t port = 0;
     {
-        Fd probe(socket(AF_INET, SOCK_STREAM, 0));
+        UniqueFd probe(socket(AF_INET, SOCK_STREAM, 0));
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        ASSERT_EQ(bind(probe.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(getsockname(probe.fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        ASSERT_EQ(bind(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(getsockname(probe.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
         port = ntohs(addr.sin_port);
     }
     ScopedEnv env;
     env.set("ORVO_LINK2", "listen:" + std::to_string(port));
 
-    Fd client;
+    UniqueFd client;
     std::thread caller([&] {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -488,22 +477,22 @@ TEST_F(LinkDriverTest, ListenerAcceptsOneCallerAndOffersCharacterMode) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    Link link;
-    const Regs r = link.call(0x04, 0, 1);  // COM2
+    Driver link;
+    const bool opened = link->open(1);  // COM2
     caller.join();
-    ASSERT_EQ(r.ax, 0x1954);
-    ASSERT_GE(client.fd, 0);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(client.get(), 0);
     using namespace telnet;
     const std::string offer{char(IAC), char(WILL), char(optEcho), char(IAC), char(WILL), char(optSuppressGoAhead),
                             char(IAC), char(WILL), char(optBinary), char(IAC), char(DO), char(optBinary)};
-    EXPECT_EQ(drain(client.fd, offer.size()), offer);
-    put(client.fd, std::string{char(IAC), char(DO), char(optEcho)} + "hi");
+    EXPECT_EQ(drain(client.get(), offer.size()), offer);
+    put(client.get(), std::string{char(IAC), char(DO), char(optEcho)} + "hi");
     EXPECT_EQ(link.receive(2), "hi");
-    link.driver->pump();
-    EXPECT_EQ(drain(client.fd, SIZE_MAX, 50), "") << "the answer to the offer is not answered";
-    link.call(0x05);
+    link->pump();
+    EXPECT_EQ(drain(client.get(), SIZE_MAX, 50), "") << "the answer to the offer is not answered";
+    link->close();
     char c;
-    EXPECT_EQ(::read(client.fd, &c, 1), 0) << "the driver closes the caller it accepted";
+    EXPECT_EQ(::read(client.get(), &c, 1), 0) << "the driver closes the caller it accepted";
 }
 
 TEST(LinkSettings, ParseTable) {
@@ -597,50 +586,81 @@ TEST_F(LinkDriverTest, SerialDeviceLineSettingsFlowControlDtrAndCarrier) {
     env.set("ORVO_LINK1", "device:" + pty.slavePath);
     FakeSerialLine line;
     const termios original = line.attrs;
-    Link link(line);
-    ASSERT_EQ(link.call(0x04).ax, 0x1954);
+    Driver link(line);
+    ASSERT_TRUE(link->open(0));
     EXPECT_EQ(line.attrs.c_lflag & (ICANON | ECHO), 0u) << "raw while open";
 
-    link.call(0x00, 0xA3);  // 2400 8N1
+    link->setLine(settings(2400, 8, LineSettings::Parity::none, 1));
     EXPECT_EQ(cfgetospeed(&line.attrs), speed_t(B2400));
     EXPECT_EQ(cfgetispeed(&line.attrs), speed_t(B2400));
     EXPECT_EQ(line.attrs.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_EQ(line.attrs.c_cflag & (PARENB | CSTOPB), 0u);
-    link.call(0x00, 0xBE);  // 2400 7E2
+    link->setLine(settings(2400, 7, LineSettings::Parity::even, 2));
     EXPECT_EQ(line.attrs.c_cflag & CSIZE, tcflag_t(CS7));
     EXPECT_EQ(line.attrs.c_cflag & (PARENB | PARODD | CSTOPB), tcflag_t(PARENB | CSTOPB));
-    link.call(0x00, 0x4B);  // 300 8O1
+    link->setLine(settings(300, 8, LineSettings::Parity::odd, 1));
     EXPECT_EQ(cfgetospeed(&line.attrs), speed_t(B300));
     EXPECT_EQ(line.attrs.c_cflag & (PARENB | PARODD), tcflag_t(PARENB | PARODD));
 
-    link.call(0x0F, 0xFF);
+    link->setFlowControl(true);
     EXPECT_NE(line.attrs.c_cflag & CRTSCTS, 0u);
-    link.call(0x0F, 0x00);
+    link->setFlowControl(false);
     EXPECT_EQ(line.attrs.c_cflag & CRTSCTS, 0u);
 
     EXPECT_TRUE(link.carrier());
     line.log.clear();
-    link.call(0x06, 0);
+    link->setDtr(false);
     EXPECT_EQ(line.log, std::vector<std::string>{"clear " + std::to_string(TIOCM_DTR)});
     EXPECT_TRUE(link.carrier()) << "the modem, not the driver, drops the carrier";
     line.modem &= ~TIOCM_CD;
     EXPECT_FALSE(link.carrier());
     line.modem |= TIOCM_CD;
 
-    link.call(0x05);
+    link->close();
     EXPECT_EQ(line.attrs.c_cflag, original.c_cflag);
     EXPECT_EQ(line.attrs.c_lflag, original.c_lflag);
+}
+
+// A serial device runs at the speed the board wrote, 57600 and 115200 too
+// (once the speed travelled as the line byte only, which has no code for
+// them: 57600 ran at 300 baud, 115200 at 19200); with no speed given it
+// stays as it was set. The device is a pty slave, read back with tcgetattr.
+TEST_F(LinkDriverTest, SerialDeviceRunsAtTheSpeedTheBoardWrote) {
+    struct Case { uint32_t speed; speed_t expected; };
+    for (Case c : {Case{57600, B57600}, Case{115200, B115200}, Case{2400, B2400}}) {
+        SCOPED_TRACE(c.speed);
+        PtyPair pty;
+        termios before{};
+        ASSERT_EQ(tcgetattr(pty.slave.get(), &before), 0);
+        cfsetispeed(&before, B9600);
+        cfsetospeed(&before, B9600);
+        ASSERT_EQ(tcsetattr(pty.slave.get(), TCSANOW, &before), 0);
+        ScopedEnv env;
+        env.set("ORVO_LINK1", "device:" + pty.slavePath);
+        Driver link;
+        ASSERT_TRUE(link->open(0));
+        termios t{};
+        link->setLine(settings(0, 8, LineSettings::Parity::none, 1));
+        ASSERT_EQ(tcgetattr(pty.slave.get(), &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), speed_t(B9600)) << "no speed given: the line stays as set";
+        link->setLine(settings(c.speed, 8, LineSettings::Parity::none, 1));
+        ASSERT_EQ(tcgetattr(pty.slave.get(), &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.expected);
+        EXPECT_EQ(cfgetispeed(&t), c.expected);
+        EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+        link->close();
+    }
 }
 
 TEST_F(LinkDriverTest, LineSettingsTouchOnlyASerialDevice) {
     PtyPair pty;
     FakeSerialLine line;
-    Link link(line);
-    ASSERT_TRUE(link.init(pty.slave.fd));
+    Driver link(line);
+    ASSERT_TRUE(link.init(pty.slave.get()));
     const size_t setsAtOpen = line.sets.size();
     line.log.clear();
-    link.call(0x00, 0xA3);
-    link.call(0x0F, 0xFF);
+    link->setLine(settings(2400, 8, LineSettings::Parity::none, 1));
+    link->setFlowControl(true);
     EXPECT_EQ(line.sets.size(), setsAtOpen);
     link.carrier();
     for (const auto& entry : line.log) EXPECT_NE(entry, "get modem");
@@ -650,15 +670,8 @@ TEST_F(LinkDriverTest, LineSettingsTouchOnlyASerialDevice) {
 
 namespace {
 
-// Transmit block (19h): CX bytes at ES:DI, AX the count taken.
-Regs sendBlock(Link& link, const uint8_t* p, uint16_t n) {
-    Regs r;
-    r.setAh(0x19);
-    r.cx = n;
-    r.buffer = p;
-    link.driver->service(r);
-    return r;
-}
+// Send block: the count taken comes back.
+uint16_t sendBlock(Driver& link, const uint8_t* p, uint16_t n) { return link->sendBlock(p, n); }
 
 // Blocks of every size up to the 16-bit limit, several rings' worth in all,
 // arrive whole and in order at a reader that takes its time; on a telnet link
@@ -676,15 +689,15 @@ TEST_F(LinkDriverTest, TransmitBlockBurstArrivesByteExactPlainAndTelnet) {
             if (telnetOn && c == '\xFF') expected += c;
         }
         SocketPair sp;
-        Link link;
-        ASSERT_TRUE(link.init(sp.door.fd));
+        Driver link;
+        ASSERT_TRUE(link.init(sp.door.get()));
         std::string got;
         std::thread reader([&] {
             char buf[1000];
             while (got.size() < expected.size()) {
-                pollfd p{sp.caller.fd, POLLIN, 0};
+                pollfd p{sp.caller.get(), POLLIN, 0};
                 if (poll(&p, 1, 2000) <= 0) break;
-                const ssize_t n = ::read(sp.caller.fd, buf, sizeof buf);
+                const ssize_t n = ::read(sp.caller.get(), buf, sizeof buf);
                 if (n <= 0) break;
                 got.append(buf, static_cast<size_t>(n));
                 if (got.size() % 50000 < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -695,14 +708,14 @@ TEST_F(LinkDriverTest, TransmitBlockBurstArrivesByteExactPlainAndTelnet) {
         size_t at = 0;
         for (size_t k = 0; at < burst.size(); ++k) {
             const uint16_t n = static_cast<uint16_t>(std::min<size_t>(sizes[k % 8], burst.size() - at));
-            const Regs r = sendBlock(link, bytes + at, n);
-            if (r.ax != n) {
-                ADD_FAILURE() << "block at " << at << ": " << r.ax << " of " << n << " taken";
+            const uint16_t taken = sendBlock(link, bytes + at, n);
+            if (taken != n) {
+                ADD_FAILURE() << "block at " << at << ": " << taken << " of " << n << " taken";
                 break;
             }
             at += n;
         }
-        link.call(0x05);
+        link->close();
         reader.join();
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected) << "the bytes differ";
@@ -714,17 +727,17 @@ TEST_F(LinkDriverTest, TransmitBlockBurstArrivesByteExactPlainAndTelnet) {
 // nothing is taken after that.
 TEST_F(LinkDriverTest, TransmitBlockToAGoneCallerComesBackShortWithoutWaiting) {
     SocketPair sp;
-    Link link;
-    ASSERT_TRUE(link.init(sp.door.fd));
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
     sp.caller.reset();
     const std::string block(60000, 'x');
     const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
     const auto start = std::chrono::steady_clock::now();
     uint16_t last = 0;
-    for (int i = 0; i < 4 && (last = sendBlock(link, bytes, 60000).ax) == 60000; ++i) {
+    for (int i = 0; i < 4 && (last = sendBlock(link, bytes, 60000)) == 60000; ++i) {
     }
     EXPECT_LT(last, 60000);
-    EXPECT_EQ(sendBlock(link, bytes, 60000).ax, 0);
+    EXPECT_EQ(sendBlock(link, bytes, 60000), 0);
     EXPECT_FALSE(link.carrier());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/temp_dir.h"
 

@@ -103,7 +103,7 @@ TEST_F(Output, LocalModeDrawsEverythingAndCallsNoDriver) {
     writeLineCodes("w");
     beep();
     EXPECT_TRUE(fake.sent.empty());
-    EXPECT_TRUE(fake.callsTo(0x14).empty());
+    EXPECT_TRUE(fake.linkCalls().empty());
     EXPECT_EQ(consoleRow(1), "     xyzw");
     EXPECT_EQ(consoleAttr(8, 1), 0x4F);
     EXPECT_EQ(y(), 2);
@@ -131,7 +131,7 @@ TEST_F(Output, RefusedBytesAreLostNotRetried) {
     fake.transmitFull = true;
     fake.calls.clear();
     writeRaw("abc");
-    EXPECT_EQ(fake.serialCalls(0x0B).size(), 3u);
+    EXPECT_EQ(fake.callsNamed("send").size(), 3u);
     EXPECT_TRUE(fake.sent.empty());
     EXPECT_EQ(consoleRow(1), "abc");
 }

@@ -9,9 +9,9 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "term/local_screen.h"
 #include "tests/harness/caller_session.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 
 class TermTest : public ::testing::Test {

@@ -5,9 +5,9 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "platform/fake_platform.h"
 #include "term/ansi.h"
 #include "tests/harness/caller_session.h"
+#include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "widgets/menu.h"
 

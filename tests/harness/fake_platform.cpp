@@ -1,4 +1,6 @@
-#include "platform/fake_platform.h"
+#include "tests/harness/fake_platform.h"
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -129,78 +131,41 @@ int FakePlatform::readConsoleLine(Text& line, int capacity) { return consoleRead
 
 void FakePlatform::present() { ++presentCalls; }
 
-std::vector<FakeInterruptCall> FakePlatform::callsTo(uint8_t vector) const {
-    std::vector<FakeInterruptCall> out;
+std::vector<FakeCall> FakePlatform::callsNamed(const std::string& name) const {
+    std::vector<FakeCall> out;
     for (const auto& c : calls)
-        if (c.vector == vector) out.push_back(c);
+        if (c.name == name) out.push_back(c);
     return out;
 }
 
-std::vector<FakeInterruptCall> FakePlatform::serialCalls(uint8_t function) const {
-    std::vector<FakeInterruptCall> out;
+std::vector<FakeCall> FakePlatform::linkCalls() const {
+    std::vector<FakeCall> out;
     for (const auto& c : calls)
-        if (c.vector == 0x14 && c.in.ah() == function) out.push_back(c);
+        if (c.onLink) out.push_back(c);
     return out;
 }
 
-void FakePlatform::serialService(Regs& r) {
-    switch (r.ah()) {
-    case 0x04: r.ax = driverPresent ? 0x1954 : 0; break;
-    case 0x0B:  // transmit without waiting: AX 1 when queued
-        if (!transmitFull) sent.push_back(static_cast<char>(r.al()));
-        r.ax = transmitFull ? 0 : 1;
-        break;
-    case 0x19:  // transmit block: CX bytes at ES:DI, AX the count taken
-        if (!transmitFull && r.buffer != nullptr) sent.append(reinterpret_cast<const char*>(r.buffer), r.cx);
-        r.ax = transmitFull ? 0 : r.cx;
-        break;
-    case 0x03: {
-        uint8_t ah = linkInput.empty() ? 0 : 1;
-        uint8_t al = carrier ? 0x80 : 0;
-        r.ax = static_cast<uint16_t>((ah << 8) | al);
-        break;
-    }
-    case 0x02:
-        while (linkInput.empty()) idle();
-        r.ax = linkInput.front();
-        linkInput.pop_front();
-        break;
-    case 0x06:
-        if (r.al() == 0 && dtrDropsCarrier) carrier = false;
-        break;
-    case 0x0A: linkInput.clear(); break;
-    default: break;  // 00h line, 05h close, 09h purge output, 0Fh flow control
-    }
+std::vector<std::string> FakePlatform::linkCallNames() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.onLink) out.push_back(c.name);
+    return out;
 }
 
-void FakePlatform::interrupt(uint8_t vector, Regs& regs) {
-    calls.push_back(FakeInterruptCall{vector, regs});
-    switch (vector) {
-    case 0x10:
-        if (regs.ah() == 0x01) console.cursorShape = regs.cx;
-        break;
-    case 0x14: serialService(regs); break;
-    case 0x21:
-        if (regs.ax == 0x2B01) regs.setAl(desqviewAl);
-        else if (regs.ax == 0xE400) regs.setAl(doubleDosAl);
-        else if (regs.ax == 0x3001) regs.setAl(dosMajorVersion);
-        else if (regs.ax == 0xEE01) { ++timeSlices; idle(); }
-        break;
-    case 0x2F:
-        if (regs.ax == 0x1600) regs.setAl(windowsAl);
-        else if (regs.ax == 0x7A00) regs.setAl(ipxAl);
-        else if (regs.ax == 0x1680) { ++timeSlices; idle(); }
-        break;
-    case 0x15:
-        if (regs.ax == 0x1000) { ++timeSlices; idle(); }
-        break;
-    case 0x28:
-    case 0x7A:
-        ++timeSlices;
-        idle();
-        break;
-    default: break;
-    }
+bool FakePlatform::multitaskerAnswers(Multitasker m) {
+    FakeCall c;
+    c.name = "multitaskerAnswers";
+    c.multitasker = m;
+    calls.push_back(c);
+    return std::find(answering.begin(), answering.end(), m) != answering.end();
+}
+
+void FakePlatform::releaseTimeSlice() {
+    FakeCall c;
+    c.name = "releaseTimeSlice";
+    calls.push_back(c);
+    ++timeSlices;
+    idle();
 }
 
 void resetProgramState() {

@@ -1,11 +1,12 @@
-// FakePlatform: a scripted platform for tests.
+// FakePlatform: a scripted platform for tests (and the fuzz targets and
+// benchmarks that run the door's code on it). Not part of the program.
 //
 // - Local keys and caller bytes arrive in chosen chunks: the script is a list
-//   of steps, and each idle wait (the time-slice interrupt 28h, a delay) lets
-//   the next step happen. Keys can also be queued at once.
+//   of steps, and each idle wait (a time slice, a delay) lets the next step
+//   happen. Keys can also be queued at once.
 // - The clock is settable and moves only when a test or a delay moves it.
-// - The serial driver (interrupt 14h) is a fake FOSSIL driver: it records each
-//   call, captures what is sent, and reports carrier as the test says.
+// - The caller's link is a FakeLink (fake_link.h): it records each call by
+//   name, captures what is sent, and reports carrier as the test says.
 // - The multitasker probes answer as the test sets them.
 // - The local console (console.h) is the inspectable 80x25 cell buffer.
 #pragma once
@@ -17,11 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-struct FakeInterruptCall {
-    uint8_t vector;
-    Regs in;
-};
+#include "tests/harness/fake_link.h"
 
 class FakePlatform : public Platform {
 public:
@@ -59,25 +56,25 @@ public:
     // Each idle wait moves the clock on by this much (0: the clock stands).
     unsigned idleAdvanceMs = 0;
 
-    // --- serial driver (FOSSIL) fake ------------------------------------
-    bool driverPresent = true;   // answers the initialise call with 1954h
+    // --- the caller's link (FakeLink) ----------------------------------
+    bool driverPresent = true;   // open finds the link
     bool carrier = true;         // carrier detect
     bool dtrDropsCarrier = true; // lowering DTR drops the carrier
     bool transmitFull = false;   // transmit buffer full: bytes are refused
-    std::string sent;            // every byte the driver accepted, in order
+    std::string sent;            // every byte the link accepted, in order
     std::deque<uint8_t> linkInput;
-    std::vector<FakeInterruptCall> calls;  // every interrupt, in order
-    std::vector<FakeInterruptCall> callsTo(uint8_t vector) const;
-    std::vector<FakeInterruptCall> serialCalls(uint8_t function) const;  // int 14h by AH
+    int handleOverride = -1;     // as setHandleOverride left it
+
+    // Every call of the link and of the probes and time slices, in order.
+    std::vector<FakeCall> calls;
+    std::vector<FakeCall> callsNamed(const std::string& name) const;
+    std::vector<FakeCall> linkCalls() const;
+    std::vector<std::string> linkCallNames() const;
 
     // --- multitasker probes ------------------------------------------
-    // Values returned in AL for the probes (defaults: nothing answers).
-    uint8_t desqviewAl = 0xFF;     // int 21h AX=2B01h
-    uint8_t doubleDosAl = 0x00;    // int 21h AX=E400h
-    uint8_t windowsAl = 0x00;      // int 2Fh AX=1600h
-    uint8_t dosMajorVersion = 5;   // int 21h AX=3001h
-    uint8_t ipxAl = 0x00;          // int 2Fh AX=7A00h
-    unsigned timeSlices = 0;       // time slices given away (int 28h, 15h, 2Fh/1680h, 21h/EE01h, 7Ah)
+    // The environments whose probes answer (default: none).
+    std::vector<Multitasker> answering;
+    unsigned timeSlices = 0;     // time slices given away
 
     // --- local keyboard, tones, line input -------------------------
     std::deque<uint8_t> localInput;
@@ -93,7 +90,9 @@ public:
     bool localKeyPressed() override;
     uint8_t localReadKey() override;
     int readConsoleLine(Text& line, int capacity) override;
-    void interrupt(uint8_t vector, Regs& regs) override;
+    Link& link() override { return link_; }
+    bool multitaskerAnswers(Multitasker m) override;
+    void releaseTimeSlice() override;
     void present() override;
     void waitForInput(unsigned maxMs) override;
 
@@ -101,7 +100,7 @@ public:
     void idle();
 
 private:
-    void serialService(Regs& r);
+    FakeLink link_{*this};
     std::deque<Step> script_;
     unsigned emptyIdles_ = 0;
     Platform* previous_ = nullptr;

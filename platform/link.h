@@ -1,0 +1,71 @@
+// Link: the caller's link as the door drives it. This is the door's stand-in
+// for the resident serial driver (the spec's parts 3.1 and 7.2 leave it to
+// the implementer): one typed call per driver operation, with the meaning the
+// driver gives it. serial/fossil_port.cpp keeps the spec's operation names
+// over these calls; PosixLink (posix_link.h) serves them on Linux, the tests'
+// FakeLink records them.
+//
+// The second part is the polling face the platform's waits use: the
+// descriptor to poll, the events, the bytes already buffered, and the pump
+// that writes out and reads in while the program waits.
+#pragma once
+
+#include <cstdint>
+
+// The line settings of a serial line. Applied only where a link has a line
+// (a serial device); every other link takes them and ignores them.
+struct LineSettings {
+    enum class Parity : uint8_t { none, odd, even };
+    uint32_t speed = 0;      // bits per second; 0: the line stays as it is set
+    uint8_t dataBits = 8;    // 5 to 8
+    Parity parity = Parity::none;
+    uint8_t stopBits = 1;    // 1 or 2
+};
+
+// The link's status, each bit of the driver's status word by name.
+struct LinkStatus {
+    bool dataReady = false;      // a received byte waits
+    bool carrier = false;        // the caller is there
+    bool transmitRoom = false;   // the transmit buffer takes a byte
+    bool transmitEmpty = false;  // the transmit buffer is empty
+};
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    // --- the driver's operations -------------------------------------------
+    // The driver's port check: opens port (0 for the first serial port).
+    // True when the link is there and the driver serves it.
+    virtual bool open(uint16_t port) = 0;
+    virtual void setLine(const LineSettings& settings) = 0;
+    virtual void setFlowControl(bool on) = 0;  // RTS/CTS
+    virtual void purgeInput() = 0;
+    virtual void purgeOutput() = 0;
+    // Queues one byte without waiting for the caller; false when refused.
+    virtual bool send(uint8_t byte) = 0;
+    // Queues a block; returns how many of the bytes it took.
+    virtual uint16_t sendBlock(const uint8_t* bytes, uint16_t count) = 0;
+    virtual LinkStatus status() = 0;
+    // Waits for a received byte as long as the caller is there; 0 when gone.
+    virtual uint8_t receive() = 0;
+    // Lowering DTR drops the caller.
+    virtual void setDtr(bool raise) = 0;
+    virtual void close() = 0;
+
+    // --- the polling face of the platform's waits ------------------------
+    // Descriptor to poll for the caller's input, -1 when no link is open.
+    virtual int inputDescriptor() const = 0;
+    // Events to poll it for (POLLIN, plus POLLOUT while output is pending).
+    virtual short pollEvents() const = 0;
+    // Caller bytes already read in: a wait for input ends at once, as poll()
+    // would not report them again.
+    virtual bool inputBuffered() const = 0;
+    // Writes out what the link takes now and reads what is waiting; never blocks.
+    virtual void pump() = 0;
+    // Program end: writes out what is buffered (bounded wait), restores modes.
+    virtual void shutdown() = 0;
+    // "/H<n>": descriptor fd is the caller's link, whatever the environment
+    // says; -1 takes the override back.
+    virtual void setHandleOverride(int fd) = 0;
+};

@@ -1,0 +1,84 @@
+#include "platform/link_setting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A decimal number in [0, limit], all of the text.
+bool parseNumber(const char* s, long limit, long& out) {
+    if (*s == '\0') return false;
+    long v = 0;
+    for (; *s; ++s) {
+        if (*s < '0' || *s > '9') return false;
+        v = v * 10 + (*s - '0');
+        if (v > limit) return false;
+    }
+    out = v;
+    return true;
+}
+
+bool startsWith(const char* s, const char* prefix, const char*& rest) {
+    const size_t n = std::strlen(prefix);
+    if (std::strncmp(s, prefix, n) != 0) return false;
+    rest = s + n;
+    return true;
+}
+
+// ORVO_<name><n> for COM port n, else ORVO_<name>.
+const char* portVariable(const char* name, unsigned comPort) {
+    char key[32];
+    std::snprintf(key, sizeof key, "ORVO_%s%u", name, comPort);
+    if (const char* v = std::getenv(key)) return v;
+    std::snprintf(key, sizeof key, "ORVO_%s", name);
+    return std::getenv(key);
+}
+
+// The COM port number (1 for the first port) of a driver port.
+unsigned comPortOf(uint16_t port) { return (port + 1u) & 0xFFu; }
+
+}  // namespace
+
+bool parseLinkSetting(const char* text, LinkSetting& out) {
+    LinkSetting s;
+    const char* rest = nullptr;
+    long n = 0;
+    if (std::strcmp(text, "stdio") == 0) {
+        s.kind = LinkSetting::Kind::stdio;
+    } else if (startsWith(text, "fd:", rest) && parseNumber(rest, 65535, n)) {
+        s.kind = LinkSetting::Kind::descriptor;
+        s.fd = static_cast<int>(n);
+    } else if (startsWith(text, "listen:", rest) && parseNumber(rest, 65535, n) && n > 0) {
+        s.kind = LinkSetting::Kind::listener;
+        s.tcpPort = static_cast<uint16_t>(n);
+        s.telnet = true;
+    } else if (startsWith(text, "device:", rest) && *rest != '\0' && std::strlen(rest) < sizeof s.path) {
+        s.kind = LinkSetting::Kind::device;
+        std::strcpy(s.path, rest);
+    } else {
+        return false;
+    }
+    out = s;
+    return true;
+}
+
+bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet) {
+    telnet = byDefault;
+    const char* t = portVariable("TELNET", comPortOf(port));
+    if (t == nullptr) return true;
+    if (std::strcmp(t, "0") == 0) telnet = false;
+    else if (std::strcmp(t, "1") == 0) telnet = true;
+    else return false;
+    return true;
+}
+
+bool linkSettingFromEnvironment(uint16_t port, LinkSetting& out) {
+    LinkSetting s;
+    if (const char* link = portVariable("LINK", comPortOf(port))) {
+        if (!parseLinkSetting(link, s)) return false;
+    }
+    if (!telnetFromEnvironment(port, s.telnet, s.telnet)) return false;
+    out = s;
+    return true;
+}
