@@ -29,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/unique_fd.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
@@ -52,32 +54,6 @@ inline std::string doorBinary() {
     const char* env = std::getenv("ORVO_BENCH_BINARY");
     return env && *env ? env : ORVO_BINARY;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 class ScratchBoard {
 public:
@@ -123,8 +99,8 @@ inline const char* linkName(LinkKind k) { return k == LinkKind::socket ? "socket
 // The caller's end of a link and what the door's end becomes in the child.
 struct CallerLink {
     LinkKind kind = LinkKind::socket;
-    Descriptor caller;  // ours
-    Descriptor door;    // the socket's other end (socket links)
+    UniqueFd caller;  // ours
+    UniqueFd door;    // the socket's other end (socket links)
     std::string slavePath;  // the pty's terminal (pty links)
 };
 
@@ -280,7 +256,7 @@ inline bool setUpBoard(const fs::path& dir, std::string& error, const std::strin
         error = "pipe failed";
         return false;
     }
-    Descriptor readEnd(in[0]), writeEnd(in[1]);
+    UniqueFd readEnd(in[0]), writeEnd(in[1]);
     const std::string binary = doorBinary();
     pid_t init = fork();
     if (init == 0) {

@@ -1,5 +1,6 @@
 // DOS files on Linux: name translation with case-insensitive lookup, the
 // sharing modes as flock locks, text files and record files.
+// One file, though long: both file kinds share the name lookup, locks and error mapping above them.
 #include "platform/files.h"
 
 #include <cerrno>

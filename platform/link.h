@@ -37,7 +37,7 @@ public:
     // --- the driver's operations -------------------------------------------
     // The driver's port check: opens port (0 for the first serial port).
     // True when the link is there and the driver serves it.
-    virtual bool open(uint16_t port) = 0;
+    virtual bool openPort(uint16_t port) = 0;
     virtual void setLine(const LineSettings& settings) = 0;
     virtual void setFlowControl(bool on) = 0;  // RTS/CTS
     virtual void purgeInput() = 0;

@@ -1,3 +1,5 @@
+// PosixLink in one file (with its header some 550 lines): opening, the
+// rings and the waits all work on the same descriptors and caller state.
 #include "platform/posix_link.h"
 
 #include <arpa/inet.h>
@@ -54,7 +56,7 @@ PosixLink::~PosixLink() { shutdown(); }
 
 // The port check: the link of the port is opened (once; a second open finds
 // it there).
-bool PosixLink::open(uint16_t port) {
+bool PosixLink::openPort(uint16_t port) {
     if (open_) return true;
     LinkSetting s;
     if (overrideFd_ >= 0) {

@@ -39,7 +39,7 @@ public:
     PosixLink(const PosixLink&) = delete;
     PosixLink& operator=(const PosixLink&) = delete;
 
-    bool open(uint16_t port) override;
+    bool openPort(uint16_t port) override;
     void setLine(const LineSettings& settings) override;
     void setFlowControl(bool on) override;
     void purgeInput() override;

@@ -56,7 +56,7 @@ uint8_t fossilLineByte(uint32_t baud, uint8_t dataBits, char parity, uint8_t sto
 
 bool fossilOpen(uint8_t port) {
     fossilPort = static_cast<uint8_t>(port - 1);
-    return link().open(fossilPort);
+    return link().openPort(fossilPort);
 }
 
 void fossilSetLine(uint8_t /*port*/, uint32_t baud, uint8_t dataBits, char parity, uint8_t stopBits) {

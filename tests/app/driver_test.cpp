@@ -234,7 +234,7 @@ TEST_F(Driver, InitAsTheFirstWordInAnyCaseRunsSetupWithoutADoorSession) {
         dir.write("bottom.ans", "b1\r\n");
         fake.pushKeys("c:\\plov\\plov.ans\r");
         EXPECT_EQ(run({word}), 0) << word;
-        EXPECT_TRUE(fake.callsNamed("open").empty()) << word;
+        EXPECT_TRUE(fake.callsNamed("openPort").empty()) << word;
         std::string bytes = dir.read("orvo.dat");
         ASSERT_EQ(bytes.size(), 4353u);
         EXPECT_EQ(bytes.substr(4096, 17), std::string("\x10") + "c:\\plov\\plov.ans") << word;
@@ -244,7 +244,7 @@ TEST_F(Driver, InitAsTheFirstWordInAnyCaseRunsSetupWithoutADoorSession) {
 TEST_F(Driver, InitAsTheSecondWordStartsTheDoor) {
     atMenu(fake, [&] { fake.thenLink("q"); });
     EXPECT_EQ(run({"-N1", "INIT"}), 0);
-    EXPECT_FALSE(fake.callsNamed("open").empty());
+    EXPECT_FALSE(fake.callsNamed("openPort").empty());
     EXPECT_FALSE(dir.exists("top.ans"));
 }
 
@@ -260,7 +260,7 @@ TEST_F(Driver, AMissingStoreWarnsStartsTheSessionThenStopsWithARuntimeError) {
     std::remove(dir.file("orvo.dat").c_str());
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(echoed.rfind(warning + "\r\n", 0), 0u);
-    EXPECT_FALSE(fake.callsNamed("open").empty());  // the session had started
+    EXPECT_FALSE(fake.callsNamed("openPort").empty());  // the session had started
 }
 
 TEST_F(Driver, AStoreShorterThanOneRecordIsARuntimeError) {

@@ -61,8 +61,8 @@ TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
 
     // Open (port 2 is the driver's port 1), 38400 8N1, flow control, purges.
     EXPECT_EQ(linkCalls(),
-              (std::vector<std::string>{"open", "setLine", "setFlowControl", "purgeInput", "purgeOutput"}));
-    EXPECT_EQ(fake.callsNamed("open").at(0).port, 1);
+              (std::vector<std::string>{"openPort", "setLine", "setFlowControl", "purgeInput", "purgeOutput"}));
+    EXPECT_EQ(fake.callsNamed("openPort").at(0).port, 1);
     EXPECT_EQ(lineSet().speed, 38400u);
     EXPECT_EQ(lineSet().dataBits, 8);
     EXPECT_EQ(lineSet().parity, LineSettings::Parity::none);
@@ -129,8 +129,8 @@ TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
 // byte, which has no code for 57600 and above: a serial line set to 57600 ran
 // at 300 baud, one set to 115200 at 19200.
 TEST_F(StartDoor, PortSpeedReachesTheLineInFullAndZeroLeavesTheLineAlone) {
-    const std::vector<std::string> withLine{"open", "setLine", "setFlowControl", "purgeInput", "purgeOutput"};
-    const std::vector<std::string> withoutLine{"open", "setFlowControl", "purgeInput", "purgeOutput"};
+    const std::vector<std::string> withLine{"openPort", "setLine", "setFlowControl", "purgeInput", "purgeOutput"};
+    const std::vector<std::string> withoutLine{"openPort", "setFlowControl", "purgeInput", "purgeOutput"};
     struct Case {
         const char* portBaud;
         uint32_t speed;  // 0: no setLine call

@@ -10,8 +10,8 @@ FakeCall& FakeLink::record(const char* name) {
     return world_.calls.back();
 }
 
-bool FakeLink::open(uint16_t port) {
-    record("open").port = port;
+bool FakeLink::openPort(uint16_t port) {
+    record("openPort").port = port;
     return world_.driverPresent;
 }
 

@@ -12,9 +12,9 @@
 
 // One recorded call of the fake platform or its link.
 struct FakeCall {
-    std::string name;        // the member called: "open", "setLine", "send", ...
+    std::string name;        // the member called: "openPort", "setLine", "send", ...
     bool onLink = false;     // a call of the link (else of the platform)
-    uint16_t port = 0;       // open
+    uint16_t port = 0;       // openPort
     LineSettings line;       // setLine
     bool on = false;         // setFlowControl, setDtr
     uint8_t byte = 0;        // send
@@ -30,7 +30,7 @@ class FakeLink : public Link {
 public:
     explicit FakeLink(FakePlatform& world) : world_(world) {}
 
-    bool open(uint16_t port) override;
+    bool openPort(uint16_t port) override;
     void setLine(const LineSettings& settings) override;
     void setFlowControl(bool on) override;
     void purgeInput() override;

@@ -12,11 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
-
 PtyPair::PtyPair(int rows, int columns) {
     int m = -1, s = -1;
     winsize ws{};

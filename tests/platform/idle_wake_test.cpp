@@ -35,7 +35,7 @@ int inChildWithLink(int doorFd, int callerFd, void (*body)()) {
         try {
             startPosixPlatform();
             platform().link().setHandleOverride(doorFd);
-            code = platform().link().open(0) ? 0 : 20;
+            code = platform().link().openPort(0) ? 0 : 20;
             if (code == 0) body();
         } catch (const ProgramExit& e) {
             code = e.code;

@@ -320,7 +320,7 @@ TEST(PosixPlatformNoTerminal, TextCopyStopsWhenACallerLinkOpens) {
     PipedChild child([doorEnd] {
         console.write("before\r\n");
         platform().link().setHandleOverride(doorEnd);
-        if (!platform().link().open(0)) haltProgram(30);
+        if (!platform().link().openPort(0)) haltProgram(30);
         console.write("after\r\n");
         platform().present();
     });

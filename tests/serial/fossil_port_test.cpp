@@ -30,7 +30,7 @@ TEST_F(FossilPort, OpenNumbersThePortFromZeroWithAnEightBitWrap) {
         SCOPED_TRACE(c.port);
         EXPECT_TRUE(fossilOpen(c.port));
         const auto& call = lastLinkCall();
-        EXPECT_EQ(call.name, "open");
+        EXPECT_EQ(call.name, "openPort");
         EXPECT_EQ(call.port, c.driverPort);
         EXPECT_EQ(fossilPort, c.driverPort);
     }

@@ -34,7 +34,7 @@ struct Driver {
     PosixLink* operator->() { return link.get(); }
     bool init(int fd) {
         link->setHandleOverride(fd);
-        return link->open(0);
+        return link->openPort(0);
     }
     bool carrier() { return link->status().carrier; }
     bool ready() { return link->status().dataReady; }
@@ -478,7 +478,7 @@ TEST_F(LinkDriverTest, ListenerAcceptsOneCallerAndOffersCharacterMode) {
         }
     });
     Driver link;
-    const bool opened = link->open(1);  // COM2
+    const bool opened = link->openPort(1);  // COM2
     caller.join();
     ASSERT_TRUE(opened);
     ASSERT_GE(client.get(), 0);
@@ -587,7 +587,7 @@ TEST_F(LinkDriverTest, SerialDeviceLineSettingsFlowControlDtrAndCarrier) {
     FakeSerialLine line;
     const termios original = line.attrs;
     Driver link(line);
-    ASSERT_TRUE(link->open(0));
+    ASSERT_TRUE(link->openPort(0));
     EXPECT_EQ(line.attrs.c_lflag & (ICANON | ECHO), 0u) << "raw while open";
 
     link->setLine(settings(2400, 8, LineSettings::Parity::none, 1));
@@ -638,7 +638,7 @@ TEST_F(LinkDriverTest, SerialDeviceRunsAtTheSpeedTheBoardWrote) {
         ScopedEnv env;
         env.set("ORVO_LINK1", "device:" + pty.slavePath);
         Driver link;
-        ASSERT_TRUE(link->open(0));
+        ASSERT_TRUE(link->openPort(0));
         termios t{};
         link->setLine(settings(0, 8, LineSettings::Parity::none, 1));
         ASSERT_EQ(tcgetattr(pty.slave.get(), &t), 0);
