@@ -57,7 +57,7 @@ public:
     unsigned idleAdvanceMs = 0;
 
     // --- the caller's link (FakeLink) ----------------------------------
-    bool driverPresent = true;   // open finds the link
+    bool driverPresent = true;   // openPort finds the link
     bool carrier = true;         // carrier detect
     bool dtrDropsCarrier = true; // lowering DTR drops the carrier
     bool transmitFull = false;   // transmit buffer full: bytes are refused
