@@ -1,6 +1,6 @@
 // A caller on each kind of link: the door's standard input/output on a pty
-// (as Linux boards start native doors), an inherited socket, and the
-// loopback listener with a telnet client.
+// (as Linux boards start native doors), an inherited socket, the loopback
+// listener with a telnet client, and a serial device (a pty slave).
 #include "tests/harness/board_session.h"
 
 #include <arpa/inet.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+
+#include "tests/harness/pty_tools.h"
 
 using namespace e2e;
 
@@ -239,6 +241,37 @@ TEST(CallerLinks, TelnetClientOnTheLoopbackListener) {
     client.send("yq");
     EXPECT_EQ(door.waitExit(exitMs), 0);
     EXPECT_EQ(board.store(), withMessage(fresh, {"over telnet"}, ""));
+}
+
+// A serial device runs at the port speed the board wrote on DOOR.SYS line 5.
+// Once the speed reached the line only as the driver's line byte, which has
+// no code for 57600 and above: 57600 ran at 300 baud and 115200 at 19200.
+TEST(CallerLinks, SerialDeviceRunsAtThePortSpeedOfTheDropFile) {
+    const struct { const char* speed; speed_t expected; } cases[] = {{"57600", B57600}, {"115200", B115200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Board board;
+        std::vector<std::string> lines = doorSysLines("COM1:", 60, "Serial Caller");
+        lines[4] = c.speed;
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        board.dir.write("DOOR.SYS", text);
+        ASSERT_EQ(board.init(), 0);
+
+        PtyPair line;
+        auto o = optionsIn(board, DoorProcess::Link::none);
+        o.env.push_back({"ORVO_LINK1", std::string("device:") + ptsname(line.master.get())});
+        DoorProcess door(o);
+        door.start();
+        std::string seen;
+        ASSERT_TRUE(readUntil(line.master.get(), "Quit", seen, waitMs)) << seen;
+        termios t{};
+        ASSERT_EQ(tcgetattr(line.slave.get(), &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.expected);
+        EXPECT_EQ(cfgetispeed(&t), c.expected);
+        writeAllTo(line.master.get(), "q");
+        EXPECT_EQ(door.waitExit(exitMs), 0);
+    }
 }
 
 }  // namespace
