@@ -1,8 +1,7 @@
 // Link: the caller's link as the door drives it. This is the door's stand-in
-// for the resident serial driver (the spec's parts 3.1 and 7.2 leave it to
-// the implementer): one typed call per driver operation, with the meaning the
-// driver gives it. serial/fossil_port.cpp keeps the spec's operation names
-// over these calls; PosixLink (posix_link.h) serves them on Linux, the tests'
+// for the resident serial driver: one typed call per driver operation, with
+// the meaning the driver gives it. serial/fossil_port.cpp keeps the door's
+// operation names over these calls; PosixLink (posix_link.h) serves them on Linux, the tests'
 // FakeLink records them.
 //
 // The second part is the polling face the platform's waits use: the
