@@ -15,7 +15,7 @@
 #include "support/strings.h"
 #include "term/ansi.h"
 #include "term/ansi_file.h"
-#include "term/output.h"
+#include "term/pipe_codes.h"
 #include "widgets/menu.h"
 
 namespace {

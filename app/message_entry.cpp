@@ -9,7 +9,7 @@
 #include "platform/program_exit.h"
 #include "support/strings.h"
 #include "term/ansi.h"
-#include "term/output.h"
+#include "term/pipe_codes.h"
 #include "widgets/line_editor.h"
 
 namespace {

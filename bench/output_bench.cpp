@@ -26,7 +26,7 @@
 #include "serial/fossil_port.h"
 #include "term/ansi_file.h"
 #include "term/local_screen.h"
-#include "term/output.h"
+#include "term/pipe_codes.h"
 #include "tests/harness/fake_platform.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "door/command_line.h"
 
+#include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "door/session.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
 #include "platform/platform.h"

@@ -2,11 +2,16 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "door/session.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
 #include "support/strings.h"
+
+ShortString<60> startLines[5];
+
+void endInBackslash(ShortString<60>& directory) {
+    if (directory.empty() || directory.at(directory.length()) != '\\') directory += '\\';
+}
 
 void loadDoorConfig() {
     const Text name(doorConfig.configFileName);

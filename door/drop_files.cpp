@@ -1,8 +1,8 @@
 #include "door/drop_files.h"
 
+#include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "door/session.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"

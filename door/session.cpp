@@ -14,12 +14,6 @@
 #include "support/multitasker.h"
 #include "support/strings.h"
 
-ShortString<60> startLines[5];
-
-void endInBackslash(ShortString<60>& directory) {
-    if (directory.empty() || directory.at(directory.length()) != '\\') directory += '\\';
-}
-
 void startDoor() {
     sessionState.inactivityWarned = false;
     detectMultitasker();
@@ -36,7 +30,7 @@ void startDoor() {
         readDropFile(textToNumber(startLines[1]));
     if (!sessionState.localMode) openFossil();
     console.clrScr();
-    drawStatusBar();
+    drawStatusBar(minutesLeft());
 }
 
 void openFossil() {

@@ -1,9 +1,9 @@
 // The drop-file reader over any file: the first byte picks the kind (1 to 3)
 // and the second the node number; the rest is the file. Whatever the file
 // holds, a port or speed of 0 must leave the session local.
+#include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/drop_files.h"
-#include "door/session.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"

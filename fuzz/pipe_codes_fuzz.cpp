@@ -3,7 +3,7 @@
 // the caller byte for byte.
 #include "door/door_state.h"
 #include "fuzz/fuzz_support.h"
-#include "term/output.h"
+#include "term/pipe_codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);

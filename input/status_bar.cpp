@@ -1,7 +1,6 @@
 #include "input/status_bar.h"
 
 #include "door/door_state.h"
-#include "input/time_limit.h"
 #include "platform/console.h"
 #include "support/strings.h"
 
@@ -51,7 +50,7 @@ void drawStatusRow() {
     put(16, 24, c.statusMessage, c.statusValueColour);
 }
 
-void drawCallerRow() {
+void drawCallerRow(int16_t minutes) {
     const DoorConfig& c = doorConfig;
     put(1, 25, repeatChar(' ', 80), c.statusValueColour);
     put(1, 25, centerOnScreen(c.doorName), c.statusValueColour);
@@ -72,7 +71,7 @@ void drawCallerRow() {
     put(75, 25, "h", c.statusValueColour);
     put(76, 25, "elp  ", c.statusLabelColour);
     put(9, 25, callerInfo.realName, c.statusValueColour);
-    put(60, 25, numberToText(minutesLeft()), c.statusValueColour);
+    put(60, 25, numberToText(minutes), c.statusValueColour);
 }
 
 }  // namespace
@@ -91,7 +90,7 @@ void hideVideoCursor() { console.setCursorShape(0xFF, 0xFF); }
 
 void showVideoCursor() { console.setCursorShape(0x06, 0x07); }
 
-void drawStatusBar() {
+void drawStatusBar(int16_t minutes) {
     hideVideoCursor();
     const int x = console.whereX();
     const int y = console.whereY();
@@ -99,7 +98,7 @@ void drawStatusBar() {
         SavedColours saved;
         localBackground(doorConfig.statusBackColour);
         drawStatusRow();
-        drawCallerRow();
+        drawCallerRow(minutes);
         console.window(1, 1, 80, 23);
     }
     // The window keeps its top-left corner, so this is the same screen cell.

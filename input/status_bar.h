@@ -8,7 +8,8 @@
 void writeVideo(uint8_t column, uint8_t row, const Text& text);
 void hideVideoCursor();
 void showVideoCursor();
-void drawStatusBar();
+// The whole bar, with `minutes` as the caller's time left.
+void drawStatusBar(int16_t minutes);
 void drawKeyHelp();
 void showStatusText();
 void refreshStatusBar(int16_t minutes);

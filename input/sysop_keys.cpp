@@ -4,12 +4,14 @@
 #include "door/local_messages.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
+#include "input/time_limit.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "serial/fossil_port.h"
 #include "support/multitasker.h"
 #include "term/ansi.h"
 #include "term/output.h"
+#include "term/pipe_codes.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ constexpr uint8_t keyReturn = 13;
 
 void toggleKeyHelp() {
     if (sessionState.keyHelpShown) {
-        drawStatusBar();
+        drawStatusBar(minutesLeft());
         sessionState.keyHelpShown = false;
     } else {
         drawKeyHelp();

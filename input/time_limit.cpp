@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "term/output.h"
+#include "term/pipe_codes.h"
 
 ElapsedTime elapsedTime(int32_t laterHours, int32_t laterMinutes, int32_t laterSeconds, int32_t earlierHours,
                         int32_t earlierMinutes, int32_t earlierSeconds) {

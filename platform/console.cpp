@@ -71,7 +71,15 @@ void LocalConsole::scrollUp() {
     ++generation;
 }
 
-void LocalConsole::writeChar(uint8_t c) {
+void LocalConsole::wrapRow() {
+    curX = winLeft;
+    if (curY < winBottom)
+        ++curY;
+    else
+        scrollUp();
+}
+
+void LocalConsole::writeChar(uint8_t c, BottomRight corner) {
     ++generation;
     if (echo) echo(c);
     switch (c) {
@@ -93,23 +101,41 @@ void LocalConsole::writeChar(uint8_t c) {
     default:
         break;
     }
+    const int right = corner == BottomRight::hold && atBottomRight() ? winRight + 1 : winRight;
     // A cursor left beyond the right edge (after the bottom-right cell) wraps
     // before the next character is drawn.
-    if (curX > winRight || curX > screenColumns) {
-        curX = winLeft;
-        if (curY < winBottom)
-            ++curY;
-        else
-            scrollUp();
-    }
+    if (curX > right || curX > screenColumns) wrapRow();
     cells[curY - 1][curX - 1] = Cell{c, textAttr};
     ++curX;
-    if (curX > winRight) {
-        curX = winLeft;
-        if (curY < winBottom)
-            ++curY;
-        else
-            scrollUp();
+    if (curX > right) wrapRow();
+}
+
+void LocalConsole::writeRun(const uint8_t* s, size_t n, BottomRight corner) {
+    if (echo) {
+        for (size_t i = 0; i < n; ++i) writeChar(s[i], corner);
+        return;
+    }
+    const bool hold = corner == BottomRight::hold;
+    const uint8_t attr = textAttr;
+    while (n > 0) {
+        // The cursor left beyond the edge, and a held bottom-right cell: that
+        // one character as writeChar draws it.
+        if (curX > winRight || curX > screenColumns || (hold && atBottomRight())) {
+            writeChar(*s++, corner);
+            --n;
+            continue;
+        }
+        size_t span = static_cast<size_t>(winRight - curX + 1);
+        if (hold && whereY() == screenRows && whereX() + static_cast<int>(span) - 1 >= screenColumns)
+            span = static_cast<size_t>(screenColumns - whereX());  // stop before the bottom-right cell
+        if (span > n) span = n;
+        Cell* cell = &cells[curY - 1][curX - 1];
+        for (size_t i = 0; i < span; ++i) cell[i] = Cell{s[i], attr};
+        generation += span;
+        s += span;
+        n -= span;
+        curX += static_cast<int>(span);
+        if (curX > winRight) wrapRow();
     }
 }
 

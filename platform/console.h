@@ -3,13 +3,15 @@
 // It is the sysop's screen as the door sees it: the cell buffer (character and
 // attribute per cell, laid out as the PC colour text page), the current text
 // attribute, the text window, the cursor, clearing, and the text writer that
-// draws at the cursor, wraps, scrolls and acts on BEL, BS, LF and CR. The
-// platform draws the cells on the sysop's terminal when it waits or ends.
+// draws at the cursor, wraps, scrolls and acts on BEL, BS, LF and CR (one
+// character at a time, or a run of characters in row spans). The platform
+// draws the cells on the sysop's terminal when it waits or ends.
 //
 // Cursor positions taken and given by gotoXY/whereX/whereY are relative to the
 // window, counted from 1; the cell buffer and the window bounds are absolute.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Cell {
@@ -19,6 +21,22 @@ struct Cell {
 
 constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
+
+// The colour numbers 0..7 of the PC attribute (bit 0 blue, bit 2 red) and of
+// ANSI (bit 0 red, bit 2 blue) differ by the exchange of red and blue. The
+// exchange is its own inverse, so one table serves both ways.
+constexpr uint8_t redBlueExchange[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t ansiColourOfPc(uint8_t colour) { return redBlueExchange[colour & 7]; }
+constexpr uint8_t pcColourOfAnsi(uint8_t colour) { return redBlueExchange[colour & 7]; }
+
+// The control bytes the text writer acts on (BEL, BS, LF, CR); it draws every
+// other byte as its glyph.
+constexpr bool isWriterControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// What a character written in the bottom-right cell of the screen does: the
+// console's own writes wrap and scroll there; an ANSI terminal holds the
+// cursor beyond the right edge, without scrolling, until the next character.
+enum class BottomRight : uint8_t { scroll, hold };
 
 struct LocalConsole {
     // The video page: cell of column c, row r (from 1) at cells[r - 1][c - 1],
@@ -75,8 +93,15 @@ struct LocalConsole {
     void clrScr();   // clear the window with textAttr, cursor to its top-left
     void clrEol();   // clear from the cursor to the window's right edge
 
-    // The text writer.
-    void writeChar(uint8_t c);
+    // The text writer. With BottomRight::hold, a character written at column
+    // 80 of row 25 lands in that cell with the window's right edge moved one
+    // column further out for this one write: the screen does not scroll and
+    // the cursor is left beyond the edge, so the next character wraps first.
+    void writeChar(uint8_t c, BottomRight corner = BottomRight::scroll);
+    // writeChar of each of the n characters in turn, none of them a writer
+    // control byte: the same cells, cursor, scrolling and generation count,
+    // with the cells of each row written as one span.
+    void writeRun(const uint8_t* s, size_t n, BottomRight corner = BottomRight::scroll);
     void write(const char* s, int n);
     void write(const char* s);
 
@@ -84,6 +109,12 @@ struct LocalConsole {
     void scrollUp();
 
     uint8_t foreground() const { return textAttr & 0x0F; }
+
+private:
+    bool atBottomRight() const { return whereX() == screenColumns && whereY() == screenRows; }
+    // The writer's move to the start of the next row, scrolling at the
+    // window's bottom.
+    void wrapRow();
 };
 
 extern LocalConsole console;

@@ -5,6 +5,9 @@
 
 #include "support/short_string.h"
 
+// A decimal digit "0".."9"; no other character counts as one.
+constexpr bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
 Text centerText(const Text& text, int16_t width);
 void padWithSpaces(Text& text, int32_t target);
 Text padRight(const Text& text, int32_t target);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr char esc = 27;
 
-// ANSI colour digit for each PC colour 0..7 (foreground 3x, background 4x).
-constexpr char ansiDigitOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The ANSI colour digit of a PC colour 0..7 (foreground 3x, background 4x).
+char ansiDigitOf(uint8_t colour) { return static_cast<char>('0' + ansiColourOfPc(colour)); }
 
 void appendNumber(Text& t, unsigned n) {
     char digits[5];
@@ -67,7 +67,7 @@ void setForeground(uint8_t colour) {
         // Bold on for the bright half, off (a full reset) when leaving it.
         if (current >= 8 && colour <= 7) sendModem("0;");
         else if (current <= 7 && colour >= 8) sendModem("1;");
-        const char digits[3] = {'3', ansiDigitOfPc[colour & 7], 0};
+        const char digits[3] = {'3', ansiDigitOf(colour), 0};
         sendModem(digits);
         sendModem("m");
     }
@@ -80,7 +80,7 @@ void setBackground(uint8_t colour) {
         Text t = csi();
         if (colour <= 7) {
             t.append('4');
-            t.append(ansiDigitOfPc[colour]);
+            t.append(ansiDigitOf(colour));
         }
         t.append('m');
         sendModem(t);

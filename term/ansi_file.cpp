@@ -17,6 +17,7 @@
 #include "support/file_access.h"
 #include "term/ansi.h"
 #include "term/output.h"
+#include "term/pipe_codes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "term/local_screen.h"
 
 #include "platform/console.h"
+#include "support/strings.h"
 
 LocalScreenState localScreen;
 
@@ -18,12 +19,6 @@ constexpr uint8_t formFeed = 12;
 constexpr int lastRow = 25;
 constexpr int lastColumn = 80;
 
-enum ParseState : uint8_t { stateText = 0, stateEscape = 1, stateSequence = 2 };
-
-// PC colour number for each ANSI colour 0..7.
-constexpr uint8_t pcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool isParamByte(uint8_t c) { return isDigit(c) || c == ';'; }
 
 // A parameter taken with 0 standing for 1.
@@ -35,18 +30,9 @@ int takeCount(Text& params) {
 void moveTo(int x, int y) { console.gotoXY(x, y); }
 
 // Hands one byte to the text writer. A character written at column 80 of row
-// 25 lands in the bottom-right cell without scrolling: the window's right edge
-// stands one column further out for that one write.
-void drawByte(uint8_t b) {
-    if (console.whereX() == lastColumn && console.whereY() == lastRow) {
-        int right = console.winRight;
-        console.winRight = right + 1;
-        console.writeChar(b);
-        console.winRight = right;
-        return;
-    }
-    console.writeChar(b);
-}
+// 25 lands in the bottom-right cell without scrolling, as on the caller's
+// terminal.
+void drawByte(uint8_t b) { console.writeChar(b, BottomRight::hold); }
 
 void nextTabStop() {
     int x = console.whereX();
@@ -66,9 +52,9 @@ void applyRendition(int value) {
         uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
         a = static_cast<uint8_t>((a & 0x88) | (fg << 4) | bg);
     } else if (value >= 30 && value <= 37) {
-        a = static_cast<uint8_t>((a & 0xF8) | pcColourOfAnsi[value - 30]);
+        a = static_cast<uint8_t>((a & 0xF8) | pcColourOfAnsi(static_cast<uint8_t>(value - 30)));
     } else if (value >= 40 && value <= 47) {
-        a = static_cast<uint8_t>((a & 0x8F) | (pcColourOfAnsi[value - 40] << 4));
+        a = static_cast<uint8_t>((a & 0x8F) | (pcColourOfAnsi(static_cast<uint8_t>(value - 40)) << 4));
     }
 }
 
@@ -140,7 +126,7 @@ bool finishSequence(uint8_t final, Text& params) {
 
 void putText(uint8_t b) {
     switch (b) {
-    case esc: localScreen.parseState = stateEscape; return;
+    case esc: localScreen.parseState = ParseState::escape; return;
     case tab: nextTabStop(); return;
     case formFeed: console.clrScr(); return;
     default: drawByte(b); return;
@@ -149,11 +135,11 @@ void putText(uint8_t b) {
 
 void putAfterEscape(uint8_t b) {
     if (b == '[') {
-        localScreen.parseState = stateSequence;
+        localScreen.parseState = ParseState::sequence;
         localScreen.paramText.len = 0;
         return;
     }
-    localScreen.parseState = stateText;  // the byte and the ESC are dropped
+    localScreen.parseState = ParseState::text;  // the byte and the ESC are dropped
 }
 
 void putInSequence(uint8_t b) {
@@ -164,15 +150,13 @@ void putInSequence(uint8_t b) {
     // A final byte acts; any other byte abandons the sequence. Either way the
     // byte itself is not drawn.
     finishSequence(b, localScreen.paramText);
-    localScreen.parseState = stateText;
+    localScreen.parseState = ParseState::text;
     localScreen.paramText.len = 0;
 }
 
 // A byte the text state draws as a character: every byte but ESC, TAB and FF
-// (acted on here) and BEL, BS, LF and CR (acted on by the text writer).
-constexpr bool plainInText(uint8_t b) {
-    return b >= 32 || !(b == esc || b == tab || b == formFeed || b == 7 || b == 8 || b == 10 || b == 13);
-}
+// (acted on here) and the text writer's own control bytes.
+constexpr bool plainInText(uint8_t b) { return !(b == esc || b == tab || b == formFeed || isWriterControl(b)); }
 
 struct PlainTable {
     bool plain[256];
@@ -182,58 +166,12 @@ struct PlainTable {
 };
 constexpr PlainTable plainBytes;
 
-// The text writer's move to the start of the next row, scrolling at the
-// window's bottom.
-void wrapRow() {
-    console.curX = console.winLeft;
-    if (console.curY < console.winBottom)
-        ++console.curY;
-    else
-        console.scrollUp();
-}
-
-// Draws n plain characters as drawByte does one by one: cells written in
-// spans up to the window's right edge, the wrap after each span, the
-// bottom-right cell (and the cursor left beyond it) through drawByte itself.
-void drawPlainRun(const uint8_t* p, size_t n) {
-    if (console.echo) {
-        for (size_t i = 0; i < n; ++i) drawByte(p[i]);
-        return;
-    }
-    console.generation += n;
-    const uint8_t attr = console.textAttr;
-    while (n > 0) {
-        if (console.curX > console.winRight || console.curX > lastColumn) {
-            console.generation -= 1;  // drawByte counts its own
-            drawByte(*p++);
-            --n;
-            continue;
-        }
-        size_t span = static_cast<size_t>(console.winRight - console.curX + 1);
-        if (console.whereY() == lastRow && console.whereX() + static_cast<int>(span) - 1 >= lastColumn)
-            span = static_cast<size_t>(lastColumn - console.whereX());  // stop before the bottom-right cell
-        if (span == 0) {
-            console.generation -= 1;
-            drawByte(*p++);
-            --n;
-            continue;
-        }
-        if (span > n) span = n;
-        Cell* cell = &console.cells[console.curY - 1][console.curX - 1];
-        for (size_t i = 0; i < span; ++i) cell[i] = Cell{p[i], attr};
-        p += span;
-        n -= span;
-        console.curX += static_cast<int>(span);
-        if (console.curX > console.winRight) wrapRow();
-    }
-}
-
 }  // namespace
 
 void localPutBlock(const uint8_t* bytes, size_t n) {
     size_t i = 0;
     while (i < n) {
-        if (localScreen.parseState == stateSequence && isParamByte(bytes[i])) {
+        if (localScreen.parseState == ParseState::sequence && isParamByte(bytes[i])) {
             // A sequence's parameters are taken as one piece.
             size_t end = i + 1;
             while (end < n && isParamByte(bytes[end])) ++end;
@@ -241,32 +179,32 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             i = end;
             continue;
         }
-        if (localScreen.parseState == stateText && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
+        if (localScreen.parseState == ParseState::text && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
             // ESC [ as localPut takes the two bytes.
-            localScreen.parseState = stateSequence;
+            localScreen.parseState = ParseState::sequence;
             localScreen.paramText.len = 0;
             i += 2;
             continue;
         }
-        if (localScreen.parseState == stateSequence) {
+        if (localScreen.parseState == ParseState::sequence) {
             putInSequence(bytes[i++]);
             continue;
         }
-        if (localScreen.parseState != stateText || !plainBytes.plain[bytes[i]]) {
+        if (localScreen.parseState != ParseState::text || !plainBytes.plain[bytes[i]]) {
             localPut(bytes[i++]);
             continue;
         }
         size_t end = i + 1;
         while (end < n && plainBytes.plain[bytes[end]]) ++end;
-        drawPlainRun(bytes + i, end - i);
+        console.writeRun(bytes + i, end - i, BottomRight::hold);
         i = end;
     }
 }
 
 void localPut(uint8_t byte) {
     switch (localScreen.parseState) {
-    case stateEscape: putAfterEscape(byte); return;
-    case stateSequence: putInSequence(byte); return;
+    case ParseState::escape: putAfterEscape(byte); return;
+    case ParseState::sequence: putInSequence(byte); return;
     default: putText(byte); return;
     }
 }

@@ -7,8 +7,15 @@
 
 #include "support/short_string.h"
 
+// Where the parser stands between two bytes.
+enum class ParseState : uint8_t {
+    text = 0,      // between sequences
+    escape = 1,    // after an ESC
+    sequence = 2,  // inside a control sequence, after ESC "["
+};
+
 struct LocalScreenState {
-    uint8_t parseState = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+    ParseState parseState = ParseState::text;
     Text paramText;
     uint8_t savedX = 0, savedY = 0;
 };

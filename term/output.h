@@ -1,4 +1,4 @@
-// Output routing and pipe colour codes: every byte for the caller leaves here.
+// Output routing: every byte for the caller leaves here.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +12,5 @@ void writeRawByte(uint8_t byte);  // writeRaw of a one-byte text
 // the whole block in one call, then the local screen draws it.
 void writeRawBlock(const uint8_t* bytes, size_t n);
 void sendModem(const Text& text);
-void writeCodes(const Text& text);
-void writeLineCodes(const Text& text);
 void newLine();
 void beep();
-
-// When the two characters after a bar form a pipe colour code ("00".."15"
-// foreground, "16".."23" or "B0".."B7" background), performs the colour
-// change and returns true; otherwise changes nothing and returns false.
-bool applyPipeCode(uint8_t first, uint8_t second);

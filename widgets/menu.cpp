@@ -6,7 +6,7 @@
 #include "input/key_input.h"
 #include "platform/console.h"
 #include "term/ansi.h"
-#include "term/output.h"
+#include "term/pipe_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "door/command_line.h"
 
-#include "door/session.h"
+#include "door/config_file.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "door/config_file.h"
 
-#include "door/session.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

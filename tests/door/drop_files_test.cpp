@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "door/session.h"
+#include "door/config_file.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

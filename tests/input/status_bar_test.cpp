@@ -47,7 +47,7 @@ TEST_F(StatusBar, DrawFillsBothRowsCellForCell) {
     console.gotoXY(10, 5);
     console.textAttr = 0x8E;  // blinking yellow: must survive the drawing
     console.setCursorShape(0x26, 0x07);  // hidden, as the menu leaves it
-    drawStatusBar();
+    drawStatusBar(60);
 
     EXPECT_EQ(consoleRow(24, true), padTo(" [user status] Playing Generic Door!", 80));
     EXPECT_EQ(attrsOf(24), "bbvllllvlllllbb" + std::string(21, 'v') + std::string(44, '?'));
@@ -79,8 +79,7 @@ TEST_F(StatusBar, DrawFillsBothRowsCellForCell) {
 
 TEST_F(StatusBar, ALongNameCoversTheDoorNameAndFiveDigitMinutesShowInFull) {
     callerInfo.realName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
-    callerInfo.timeLeftMinutes = 12345;
-    drawStatusBar();
+    drawStatusBar(12345);
     std::string row = consoleRow(25, true);
     EXPECT_EQ(row.substr(8, 30), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
     EXPECT_EQ(row.substr(38, 6), "c Door");
@@ -91,7 +90,7 @@ TEST_F(StatusBar, ALongNameCoversTheDoorNameAndFiveDigitMinutesShowInFull) {
 }
 
 TEST_F(StatusBar, RefreshRewritesTheMessageInLabelColourAndTheMinutes) {
-    drawStatusBar();
+    drawStatusBar(60);
     console.cells[23][79] = Cell{'X', 0x4E};  // column 80 of row 24 is not touched
     doorConfig.statusMessage = "Answer the question!";
     console.textAttr = 0x07;
@@ -105,7 +104,7 @@ TEST_F(StatusBar, RefreshRewritesTheMessageInLabelColourAndTheMinutes) {
 }
 
 TEST_F(StatusBar, ShowStatusTextStoresTheMessageAtSixtyColumns) {
-    drawStatusBar();
+    drawStatusBar(60);
     doorConfig.statusMessage = std::string(60, 'm');
     showStatusText();
     EXPECT_EQ(doorConfig.statusMessage.length(), 60);
@@ -119,7 +118,7 @@ TEST_F(StatusBar, ShowStatusTextStoresTheMessageAtSixtyColumns) {
 }
 
 TEST_F(StatusBar, KeyHelpCoversColumnsOneToSeventyNine) {
-    drawStatusBar();
+    drawStatusBar(60);
     console.cells[24][79] = Cell{'Z', 0x4E};
     std::string row24 = consoleRow(24, true);
     drawKeyHelp();

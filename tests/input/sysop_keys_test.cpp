@@ -4,6 +4,7 @@
 
 #include "input/key_input.h"
 #include "input/status_bar.h"
+#include "input/time_limit.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
 }
 
 TEST_F(SysopKeys, AltZTwiceShowsTheHelpLineThenTheBarAgain) {
-    drawStatusBar();
+    drawStatusBar(minutesLeft());
     std::string bar = consoleRow(25, true);
     sysopKey(44);
     EXPECT_TRUE(sessionState.hotKeyTaken);

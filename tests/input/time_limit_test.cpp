@@ -59,7 +59,7 @@ TEST_F(TimeLimit, NoAllowanceEndsTheCallAtTheFirstKeyWait) {
 TEST_F(TimeLimit, NinetyMinutesShowTwentyNineAfterSixtyOneAndEndAtNinety) {
     callerInfo.timeLeftMinutes = 90;
     sessionState.lastShownMinutes = 0;  // as start-up leaves it
-    drawStatusBar();
+    drawStatusBar(minutesLeft());
     checkTime();
     EXPECT_EQ(sessionState.lastShownMinutes, 90);
 
@@ -121,7 +121,7 @@ TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {
 }
 
 TEST_F(TimeLimit, WhileTheKeyHelpIsShownTheMinutesWaitForTheNextFullBar) {
-    drawStatusBar();
+    drawStatusBar(minutesLeft());
     ASSERT_EQ(consoleRow(25).substr(59, 2), "60");
     sysopKey(44);  // Alt-Z: the key help line
     std::string help = consoleRow(25, true);

@@ -11,6 +11,7 @@
 #include "term/ansi.h"
 #include "term/ansi_file.h"
 #include "term/output.h"
+#include "term/pipe_codes.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/term/term_fixture.h"
 
@@ -21,7 +22,8 @@ struct Outcome {
     std::string sent;
     std::vector<uint8_t> cells;
     int curX, curY, winRight;
-    uint8_t attr, parseState;
+    uint8_t attr;
+    ParseState parseState;
     std::string params, echoed;
     unsigned bells;
 };

@@ -3,6 +3,7 @@
 #include "term/ansi.h"
 #include "term/ansi_file.h"
 #include "term/output.h"
+#include "term/pipe_codes.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/term/term_fixture.h"

@@ -60,7 +60,7 @@ TEST_F(LocalScreen, CursorMoves) {
         feed(c.seq);
         EXPECT_EQ(x(), c.toX) << c.seq.substr(1);
         EXPECT_EQ(y(), c.toY) << c.seq.substr(1);
-        EXPECT_EQ(localScreen.parseState, 0) << c.seq.substr(1);
+        EXPECT_EQ(localScreen.parseState, ParseState::text) << c.seq.substr(1);
         EXPECT_TRUE(localScreen.paramText.empty()) << c.seq.substr(1);
     }
     EXPECT_EQ(consoleRow(1), "");  // no sequence drew anything
@@ -207,13 +207,13 @@ TEST_F(LocalScreen, MalformedSequencesAreDroppedAndTextFollows) {
         console.textAttr = 0x07;
         feed(c.bytes);
         EXPECT_EQ(consoleRow(1), c.shown) << c.bytes.substr(1, 20);
-        EXPECT_EQ(localScreen.parseState, 0);
+        EXPECT_EQ(localScreen.parseState, ParseState::text);
     }
 }
 
 TEST_F(LocalScreen, OpenSequenceCollectsWhatFollowsUntilAnyOtherByte) {
     feed(ESC + "[1;3");
-    EXPECT_EQ(localScreen.parseState, 2);
+    EXPECT_EQ(localScreen.parseState, ParseState::sequence);
     feed("1");  // still parameters
     EXPECT_EQ(localScreen.paramText, "1;31");
     feed("m");

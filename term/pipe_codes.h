@@ -1,0 +1,15 @@
+// Pipe colour codes: "|" and two characters in a text become a colour change.
+#pragma once
+
+#include <cstdint>
+
+#include "support/short_string.h"
+
+// When the two characters after a bar form a pipe colour code ("00".."15"
+// foreground, "16".."23" or "B0".."B7" background), performs the colour
+// change and returns true; otherwise changes nothing and returns false.
+bool applyPipeCode(uint8_t first, uint8_t second);
+
+// writeRaw of the text with each pipe colour code acted on instead of sent.
+void writeCodes(const Text& text);
+void writeLineCodes(const Text& text);  // writeCodes, then newLine
