@@ -79,7 +79,14 @@ void LocalConsole::wrapRow() {
         scrollUp();
 }
 
-void LocalConsole::writeChar(uint8_t c, BottomRight corner) {
+void LocalConsole::writeHeldCorner(uint8_t c) {
+    // The right edge one column further out for this one write.
+    ++winRight;
+    writeChar(c);
+    --winRight;
+}
+
+void LocalConsole::writeChar(uint8_t c) {
     ++generation;
     if (echo) echo(c);
     switch (c) {
@@ -101,13 +108,12 @@ void LocalConsole::writeChar(uint8_t c, BottomRight corner) {
     default:
         break;
     }
-    const int right = corner == BottomRight::hold && atBottomRight() ? winRight + 1 : winRight;
     // A cursor left beyond the right edge (after the bottom-right cell) wraps
     // before the next character is drawn.
-    if (curX > right || curX > screenColumns) wrapRow();
+    if (curX > winRight || curX > screenColumns) wrapRow();
     cells[curY - 1][curX - 1] = Cell{c, textAttr};
     ++curX;
-    if (curX > right) wrapRow();
+    if (curX > winRight) wrapRow();
 }
 
 void LocalConsole::writeRun(const uint8_t* s, size_t n, BottomRight corner) {
@@ -115,23 +121,26 @@ void LocalConsole::writeRun(const uint8_t* s, size_t n, BottomRight corner) {
         for (size_t i = 0; i < n; ++i) writeChar(s[i], corner);
         return;
     }
-    const bool hold = corner == BottomRight::hold;
+    generation += n;  // one for each character, as writeChar counts
     const uint8_t attr = textAttr;
     while (n > 0) {
-        // The cursor left beyond the edge, and a held bottom-right cell: that
-        // one character as writeChar draws it.
-        if (curX > winRight || curX > screenColumns || (hold && atBottomRight())) {
+        size_t span = 0;
+        // The cursor left beyond the edge wraps first: that character, and a
+        // held bottom-right cell, go through writeChar one by one.
+        if (curX <= winRight && curX <= screenColumns) {
+            span = static_cast<size_t>(winRight - curX + 1);
+            if (corner == BottomRight::hold && whereY() == screenRows && whereX() + static_cast<int>(span) - 1 >= screenColumns)
+                span = static_cast<size_t>(screenColumns - whereX());  // stop before the bottom-right cell
+        }
+        if (span == 0) {
+            --generation;  // writeChar counts its own
             writeChar(*s++, corner);
             --n;
             continue;
         }
-        size_t span = static_cast<size_t>(winRight - curX + 1);
-        if (hold && whereY() == screenRows && whereX() + static_cast<int>(span) - 1 >= screenColumns)
-            span = static_cast<size_t>(screenColumns - whereX());  // stop before the bottom-right cell
         if (span > n) span = n;
         Cell* cell = &cells[curY - 1][curX - 1];
         for (size_t i = 0; i < span; ++i) cell[i] = Cell{s[i], attr};
-        generation += span;
         s += span;
         n -= span;
         curX += static_cast<int>(span);

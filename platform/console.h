@@ -97,7 +97,13 @@ struct LocalConsole {
     // 80 of row 25 lands in that cell with the window's right edge moved one
     // column further out for this one write: the screen does not scroll and
     // the cursor is left beyond the edge, so the next character wraps first.
-    void writeChar(uint8_t c, BottomRight corner = BottomRight::scroll);
+    void writeChar(uint8_t c);
+    void writeChar(uint8_t c, BottomRight corner) {
+        if (corner == BottomRight::hold && atBottomRight())
+            writeHeldCorner(c);
+        else
+            writeChar(c);
+    }
     // writeChar of each of the n characters in turn, none of them a writer
     // control byte: the same cells, cursor, scrolling and generation count,
     // with the cells of each row written as one span.
@@ -112,6 +118,7 @@ struct LocalConsole {
 
 private:
     bool atBottomRight() const { return whereX() == screenColumns && whereY() == screenRows; }
+    void writeHeldCorner(uint8_t c);
     // The writer's move to the start of the next row, scrolling at the
     // window's bottom.
     void wrapRow();

@@ -92,9 +92,9 @@ TEST(LocalSession, FreshSetupLocalLoginPostingAndQuit) {
 
 namespace {
 
-// Keys the sysop types ahead (a paste) beyond the key queue's 32 places were
-// dropped; they now wait in the terminal's buffer until the door reads them.
-TEST(LocalSession, SysopKeysTypedAheadBeyondTheKeyQueueWereLost) {
+// Keys the sysop typed ahead (a paste) beyond the key queue's 32 places were
+// dropped. They wait in the terminal's buffer until the door reads them.
+TEST(LocalSession, SysopKeysTypedAheadBeyondTheKeyQueueAllArrive) {
     Board board;
     ASSERT_EQ(board.init(), 0);
     DoorProcess door(optionsIn(board, DoorProcess::Link::none, {"/L"}, true));

@@ -270,7 +270,7 @@ TEST(SessionEnd, TerminateInALocalSessionRestoresTheSysopsTerminal) {
 
 // A caller hanging up the pty ended the door as killed by SIGHUP (129): the
 // lost link looked like no link at all. It is a lost carrier.
-TEST(SessionEnd, CallerHangUpOnThePtyWasReportedAsASignalInsteadOfLostCarrier) {
+TEST(SessionEnd, CallerHangingUpThePtyEndsAsALostCarrier) {
     PostedBoard board;
     DoorProcess door(optionsIn(board, DoorProcess::Link::stdioPty));
     door.start();

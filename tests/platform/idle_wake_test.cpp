@@ -48,7 +48,10 @@ int inChildWithLink(int doorFd, int callerFd, void (*body)()) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(IdleWake, WaitSleptWithTheCallersByteAlreadyBuffered) {
+// A wait whose own first pump read the caller's byte into the receive buffer
+// then slept its whole time-out: the socket was empty by then, so poll() saw
+// nothing to wake for.
+TEST(IdleWake, AWaitReturnsAtOnceForACallersByteItsPumpReadIn) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     // The byte is there before the wait: its first pump reads it in, and the

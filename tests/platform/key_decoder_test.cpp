@@ -117,7 +117,7 @@ TEST(KeyDecoder, FullQueueDropsNewKeysNotHalfAnExtendedKey) {
 
 // Ctrl-@ / Ctrl-Space sends NUL; queued as a bare 0 it made the next byte a
 // scan code, so NUL then '#' read as Alt-H (hang up), NUL then '%' as Alt-K.
-TEST(KeyDecoder, NulByteReadAsExtendedKeyPrefix) {
+TEST(KeyDecoder, NulIsTheCtrlAtKeyAndNeverPrefixesTheNextByte) {
     const Case cases[] = {
         {"NUL alone", std::string(1, '\0'), ext(3)},
         {"NUL then '#' is no Alt-H", std::string("\0#", 2), ext(3) + "#"},

@@ -93,7 +93,7 @@ TEST(TelnetDecode, AnswersNegotiations) {
 // A client's quick DO 0, DONT 0 got WILL 0, WONT 0 in one batch; a peer that
 // answers every change of state answered both (DO 0, DONT 0), the door
 // flipped twice again, and the two never fell quiet.
-TEST(TelnetDecode, NegotiationLoopAfterContraryAnswers) {
+TEST(TelnetDecode, ContraryRequestsInOneBatchSettleWithoutALoop) {
     struct Case { const char* name; std::string client; std::string firstAnswers; };
     const Case cases[] = {
         {"do, dont", cmd(DO, optBinary) + cmd(DONT, optBinary), cmd(WILL, optBinary)},
@@ -156,10 +156,10 @@ TEST(TelnetDecode, SplitAtEveryByteGivesTheSameResult) {
     }
 }
 
-// Each read gets exactly the answer room the header asks for: a read holding
+// Each read gets exactly the answer room the header asks for. A read holding
 // only the option byte of a negotiation, and a full read that starts with such
 // a tail and is packed with negotiations, lost their last answer.
-TEST(TelnetDecode, AnswerLostWhenNegotiationSplitAcrossReads) {
+TEST(TelnetDecode, ANegotiationSplitAcrossReadsIsAnsweredInTheRoomGiven) {
     auto decodeExact = [](TelnetCodec& codec, const std::string& chunk, std::string& answers) {
         std::string out(chunk.size(), '\0');
         std::string room(telnetReplyRoom(chunk.size()), '\0');
