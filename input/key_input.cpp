@@ -1,3 +1,7 @@
+// Key input from both ends. A local extended key goes to sysopKey, and Alt-C
+// opens chat, which reads its keys through readKey again: readKey calls
+// itself by way of the sysop keys, and the recursion is intended (a second
+// Alt-C inside chat only ends the chat running).
 #include "input/key_input.h"
 
 #include "door/door_state.h"

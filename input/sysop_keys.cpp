@@ -1,3 +1,6 @@
+// The sysop's keys. Chat reads keys through readKey, which itself opens chat
+// on the sysop's Alt-C: the recursion between this file and key input is
+// intended, and one level deep at most (inside chat, Alt-C ends it).
 #include "input/sysop_keys.h"
 
 #include "door/door_state.h"
