@@ -129,7 +129,9 @@ void LocalConsole::writeRun(const uint8_t* s, size_t n, BottomRight corner) {
         // held bottom-right cell, go through writeChar one by one.
         if (curX <= winRight && curX <= screenColumns) {
             span = static_cast<size_t>(winRight - curX + 1);
-            if (corner == BottomRight::hold && whereY() == screenRows && whereX() + static_cast<int>(span) - 1 >= screenColumns)
+            const bool reachesCorner =
+                whereY() == screenRows && whereX() + static_cast<int>(span) - 1 >= screenColumns;
+            if (corner == BottomRight::hold && reachesCorner)
                 span = static_cast<size_t>(screenColumns - whereX());  // stop before the bottom-right cell
         }
         if (span == 0) {
