@@ -13,7 +13,7 @@ namespace {
 void checkAfterByte(int fromX, int fromY, uint8_t byte) {
     requireCursorInWindow("a byte of the local screen emulator");
     if (console.winRight != screenColumns) fuzzFailure("the window's right edge was not put back");
-    if (static_cast<uint8_t>(localScreen.parseState) > 2) fuzzFailure("the emulator's parse state left 0 to 2");
+    if (localScreen.parseState > ParseState::sequence) fuzzFailure("the emulator's parse state left its three values");
     bool pastEdge = console.curX == console.winRight + 1;
     bool wasPastEdge = fromX == console.winRight + 1 && fromY == console.curY;
     bool cameFromCorner = fromX == console.winRight && fromY == console.winBottom;
