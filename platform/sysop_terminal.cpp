@@ -5,17 +5,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
-
-namespace {
-// PC colour number (blue is 1, red 4) to ANSI colour number (red is 1, blue 4).
-constexpr uint8_t ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-}
 
 int SysopView::sgrOf(uint8_t attr, char* out) {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    int fgCode = (fg & 8) ? 90 + ansiOfPc[fg & 7] : 30 + ansiOfPc[fg];
-    return std::snprintf(out, 24, "\x1b[0;%d;%d%sm", fgCode, 40 + ansiOfPc[bg], (attr & 0x80) ? ";5" : "");
+    int fgCode = (fg & 8 ? 90 : 30) + ansiColourOfPc(static_cast<uint8_t>(fg));
+    return std::snprintf(out, 24, "\x1b[0;%d;%d%sm", fgCode, 40 + ansiColourOfPc(static_cast<uint8_t>(bg)), (attr & 0x80) ? ";5" : "");
 }
 
 void SysopView::flush(int fd) {
