@@ -1,15 +1,15 @@
 // The program driver: start-up, the setup dispatch, the set-up warning, the
-// door session, the main screen with its menu, and Quit with the write-back.
+// door session, the main screen with its menu, and Quit.
 #include "app/driver.h"
 
 #include "app/message_entry.h"
 #include "app/message_store.h"
+#include "app/store_file.h"
 #include "door/door_state.h"
 #include "door/session.h"
 #include "input/status_bar.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
 #include "support/strings.h"
@@ -21,11 +21,10 @@
 namespace {
 
 constexpr const char* configName = "orvo.cfg";
+constexpr const char* mainArtName = "orvo.ans";
 constexpr int menuEnter = 1;
 constexpr int menuQuit = 2;
 
-// The store stays open from start-up to the write-back at Quit.
-RecordFile storeFile;
 MenuSpec mainMenu;
 
 // A first command-line word "INIT", in any letter case, asks for setup mode.
@@ -36,24 +35,6 @@ bool setupRequested() { return upperCase(paramStr(1)) == "INIT"; }
 void warnWhenNotSetUp() {
     if (!fileExists(configName) || !fileExists(messageStoreName))
         console.write("The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n");
-}
-
-// Opens the store in the program-wide open mode (read/write, deny none, as
-// the door start left it), so other nodes may hold it at the same time, and
-// reads its one record.
-void openStore() {
-    // Only an earlier run in the same process (a test) can have left it open.
-    if (storeFile.isOpen()) storeFile.close();
-    storeFile.assign(messageStoreName, sizeof(MessageRecord));
-    ioCheck(storeFile.reset(), storeFile.name());
-    ioCheck(storeFile.readRecord(&messageRecord), storeFile.name());
-}
-
-// Writes this session's record over record 0 and closes the store.
-void writeBackStore() {
-    ioCheck(storeFile.seek(0), storeFile.name());
-    ioCheck(storeFile.writeRecord(&messageRecord), storeFile.name());
-    ioCheck(storeFile.close(), storeFile.name());
 }
 
 void fillMainMenu() {
@@ -70,7 +51,7 @@ void fillMainMenu() {
 // The art, the stored message with its author, and the menu's place.
 void drawMainScreen() {
     clearScreen();
-    showAnsiFile("orvo.ans");
+    showAnsiFile(mainArtName);
     setForeground(15);
     for (int i = 0; i < 5; ++i) {
         gotoXY(6, static_cast<uint8_t>(3 + i));
@@ -93,16 +74,15 @@ int runMainScreen() {
     return result;
 }
 
-[[noreturn]] void farewell() {
+}  // namespace
+
+void showFarewell() {
     clearScreen();
     setForeground(9);
     doorConfig.statusMessage = "Bye bye!";
     showStatusText();
     writeCodes("Returning to the board..");
-    haltProgram(0);
 }
-
-}  // namespace
 
 [[noreturn]] void runProgram() {
     initDoorSettings();
@@ -113,6 +93,7 @@ int runMainScreen() {
     doorConfig.doorName = "Orvo's PLOV";
     startDoor();
     openStore();
+    refuseSpecialFile(mainArtName);
     fillMainMenu();
 
     for (;;) {
@@ -121,6 +102,7 @@ int runMainScreen() {
         if (result == menuEnter) enterMessage();
     }
 
-    writeBackStore();
-    farewell();
+    closeStore();
+    showFarewell();
+    haltProgram(0);
 }

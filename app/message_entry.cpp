@@ -1,12 +1,11 @@
-// Message entry on the main screen, and the bulletin file the board shows.
+// Message entry on the main screen; a confirmed posting goes to the store
+// and the bulletin file at once.
 #include "app/message_entry.h"
 
-#include "app/message_store.h"
+#include "app/store_file.h"
 #include "door/door_state.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
-#include "platform/files.h"
-#include "platform/program_exit.h"
 #include "support/strings.h"
 #include "term/ansi.h"
 #include "term/pipe_codes.h"
@@ -14,13 +13,12 @@
 
 namespace {
 
-constexpr int lineCount = 5;
+constexpr int lineCount = postingLines;
 constexpr uint8_t lineLength = 70;
 constexpr uint8_t fieldColumn = 6;
 constexpr uint8_t firstLineRow = 3;
 constexpr uint8_t promptColumn = 28;
 constexpr uint8_t promptRow = 15;
-constexpr int bulletinWidth = 79;
 
 void writeAt(uint8_t column, uint8_t row, const Text& text) {
     gotoXY(column, row);
@@ -67,13 +65,6 @@ bool confirmed() {
     return key == 'y' || key == 'Y';
 }
 
-void writeChecked(TextFile& file, const Text& line) { ioCheck(file.writeLine(line), file.name()); }
-
-void writeNonEmpty(TextFile& file, const Text (&lines)[lineCount]) {
-    for (const Text& line : lines)
-        if (!line.empty()) writeChecked(file, line);
-}
-
 }  // namespace
 
 void enterMessage() {
@@ -86,24 +77,5 @@ void enterMessage() {
     readLines(lines);
     if (!confirmed()) return;
 
-    for (int i = 0; i < lineCount; ++i) messageRecord.messageLines[i] = lines[i];
-    messageRecord.author = callerInfo.handle;
-    writeBulletin();
-}
-
-void writeBulletin() {
-    const MessageRecord& r = messageRecord;
-    TextFile file;
-    file.assign(r.bulletinPath);
-    ioCheck(file.rewrite(), file.name());
-
-    writeNonEmpty(file, r.topLines);
-    writeChecked(file, Text());
-    writeChecked(file, "\x1b[0;1m" + centerText(r.messageLines[0], bulletinWidth));
-    for (int i = 1; i < lineCount; ++i) writeChecked(file, centerText(r.messageLines[i], bulletinWidth));
-    writeChecked(file, Text());
-    writeChecked(file, repeatChar(' ', 15) + "\x1b[0;34mPosted by: \x1b[0;1m" + r.author);
-    writeNonEmpty(file, r.bottomLines);
-
-    ioCheck(file.close(), file.name());
+    storePosting(lines, callerInfo.handle);
 }

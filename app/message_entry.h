@@ -1,5 +1,6 @@
-// Message entry and the bulletin file.
+// Message entry on the main screen.
 #pragma once
 
+// Up to five lines and the confirmation; on "Y" the posting is stored with
+// the bulletin file (storePosting) before the main screen shows it.
 void enterMessage();
-void writeBulletin();

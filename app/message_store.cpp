@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
+#include "support/file_access.h"
 #include "support/strings.h"
 
 MessageRecord messageRecord;
@@ -32,7 +33,9 @@ void writePlain(const char* text) { console.write(text); }
 void loadArtLines(const char* name, Text (&lines)[5]) {
     TextFile art;
     art.assign(name);
-    ioCheck(art.reset(), art.name());
+    int err = art.reset();
+    if (art.notAFile()) notAFileError(name);
+    ioCheck(err, art.name());
     for (Text& target : lines) {
         Text line;
         ioCheck(art.readLine(line, 255), art.name());
@@ -44,7 +47,9 @@ void loadArtLines(const char* name, Text (&lines)[5]) {
 void writeStore() {
     RecordFile store;
     store.assign(messageStoreName, sizeof(MessageRecord));
-    ioCheck(store.rewrite(), store.name());
+    int err = store.rewrite();
+    if (store.notAFile()) notAFileError(messageStoreName);
+    ioCheck(err, store.name());
     ioCheck(store.writeRecord(&messageRecord), store.name());
     ioCheck(store.close(), store.name());
 }

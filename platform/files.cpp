@@ -4,6 +4,8 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -128,25 +130,76 @@ void copyName(const Text& name, char* out) {
     out[name.len] = '\0';
 }
 
+// What a failed open met, for the callers that tell the causes apart.
+struct OpenOutcome {
+    bool notAFile = false;       // a FIFO, device or socket where a file was wanted
+    bool heldByAnother = false;  // another program's lock refused us
+};
+
 // Opens the file a DOS name denotes, taking the lock its sharing mode asks.
-int openDos(const char* dosName, int flags, int heldLock, int& fd) {
+// The open itself never waits (a FIFO without a writer, a tty without
+// carrier); with `regularOnly` anything but a regular file is refused.
+// `waitForLock` lets a deny-none open wait for another program's exclusive
+// lock as record operations do, instead of failing at once.
+int openDos(const char* dosName, int flags, int heldLock, int& fd, OpenOutcome& outcome, bool regularOnly,
+            bool waitForLock = false) {
+    outcome = OpenOutcome{};
     char path[pathCapacity];
     if (!resolveDosPath(dosName, std::strlen(dosName), path, sizeof path)) return rtPathNotFound;
     if (!*path) return rtFileNotFound;
-    int f = ::open(path, flags | O_CLOEXEC, 0666);
+    int f = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (f < 0) return openError(errno, path);
     struct stat st;
-    if (fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(f, &st) != 0) {
+        int err = dosErrorFromErrno(errno);
+        ::close(f);
+        return err;
+    }
+    if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+        outcome.notAFile = !S_ISDIR(st.st_mode);
         ::close(f);
         return rtAccessDenied;
     }
-    int err = takeOpenLock(f, heldLock);
+    int fl = fcntl(f, F_GETFL);
+    if (fl >= 0) fcntl(f, F_SETFL, fl & ~O_NONBLOCK);
+    int err = 0;
+    if (waitForLock && heldLock == 0) {
+        err = takeRecordLock(f, LOCK_SH);
+        if (!err) flock(f, LOCK_UN);
+    } else {
+        err = takeOpenLock(f, heldLock);
+    }
     if (err) {
+        outcome.heldByAnother = err == rtAccessDenied;
         ::close(f);
         return err;
     }
     fd = f;
     return 0;
+}
+
+// The folder part of a path ("." for a bare name), into out.
+void folderOf(const char* path, char* out, std::size_t size) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::snprintf(out, size, ".");
+        return;
+    }
+    std::size_t n = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, path, n);
+    out[n] = '\0';
+}
+
+// Flushes a folder's entries (a rename in it) to the disk; errors are not
+// the caller's concern, the file itself is already safe.
+void syncFolder(const char* path) {
+    char folder[pathCapacity];
+    folderOf(path, folder, sizeof folder);
+    int d = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    fsync(d);
+    ::close(d);
 }
 
 // Empties a regular file; devices (the printer, /dev/null) are left alone.
@@ -218,10 +271,19 @@ int getFileAttributes(const Text& name, uint8_t& attributes) {
     return 0;
 }
 
+bool isSpecialFile(const Text& name) {
+    char path[pathCapacity];
+    if (!resolveDosPath(name.chars(), name.len, path, sizeof path) || !*path) return false;
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // --- TextFile -----------------------------------------------------------
 
 TextFile::~TextFile() {
-    if (isOpen()) close();
+    if (*replacement_) discardReplacement();
+    else if (isOpen()) close();
 }
 
 void TextFile::assign(const Text& name) {
@@ -239,7 +301,11 @@ int TextFile::reset(uint8_t openMode) {
         console_ = true;
         return 0;
     }
-    return openDos(name_, O_RDONLY, heldLockFor(openMode), fd_);
+    OpenOutcome outcome;
+    int err = openDos(name_, O_RDONLY, heldLockFor(openMode), fd_, outcome, true);
+    notAFile_ = outcome.notAFile;
+    heldByAnother_ = outcome.heldByAnother;
+    return err;
 }
 
 int TextFile::rewrite() {
@@ -251,12 +317,88 @@ int TextFile::rewrite() {
         console_ = true;
         return 0;
     }
-    int err = openDos(name_, O_WRONLY | O_CREAT, heldLockFor(shareCompat), fd_);
+    OpenOutcome outcome;
+    int err = openDos(name_, O_WRONLY | O_CREAT, heldLockFor(shareCompat), fd_, outcome, false);
+    heldByAnother_ = outcome.heldByAnother;
     if (err) return err;
     // Emptied only once the lock is ours, so a refused open leaves the file.
     err = emptyFile(fd_);
     if (err) closeFd(fd_);
     return err;
+}
+
+int TextFile::rewriteReplacing() {
+    if (isOpen()) close();
+    char path[pathCapacity];
+    if (*name_) {
+        if (!resolveDosPath(name_, std::strlen(name_), path, sizeof path)) return rtPathNotFound;
+        if (!*path) return rtFileNotFound;
+        struct stat st;
+        // Devices, FIFOs and folders are not replaced: written (or refused)
+        // as an ordinary rewrite does.
+        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return rewrite();
+    } else {
+        return rewrite();  // the console
+    }
+    pos_ = end_ = 0;
+    ctrlZ_ = false;
+    writing_ = true;
+    notAFile_ = heldByAnother_ = false;
+
+    // The file the name stands for: a symbolic link's target is replaced, so
+    // the link the sysop made keeps working.
+    struct stat old;
+    bool exists = stat(path, &old) == 0;
+    if (exists) {
+        if (!realpath(path, replaced_)) return dosErrorFromErrno(errno, true);
+    } else {
+        std::snprintf(replaced_, sizeof replaced_, "%s", path);
+    }
+    char folder[pathCapacity];
+    folderOf(replaced_, folder, sizeof folder);
+    const char* base = std::strrchr(replaced_, '/');
+    base = base ? base + 1 : replaced_;
+    int n = std::snprintf(replacement_, sizeof replacement_, "%s/.%s.XXXXXX", folder, base);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof replacement_) {
+        replacement_[0] = replaced_[0] = '\0';
+        return rtPathNotFound;
+    }
+    int f = mkostemp(replacement_, O_CLOEXEC);
+    if (f < 0) {
+        int err = openError(errno, replaced_);
+        replacement_[0] = replaced_[0] = '\0';
+        return err;
+    }
+    // The new file gets the old one's permissions (and owner, where we may
+    // give it), or those a plain create would give.
+    if (exists) {
+        fchmod(f, old.st_mode & 07777);
+        if (geteuid() == 0) (void)!fchown(f, old.st_uid, old.st_gid);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(f, 0666 & ~mask);
+    }
+    fd_ = f;
+    return 0;
+}
+
+int TextFile::sync() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (!writing_) return rtFileNotOpenForOutput;
+    if (console_) return 0;
+    if (int err = flushOut()) return err;
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) return 0;  // a device: nothing to flush
+    if (fsync(fd_) != 0) return dosErrorFromErrno(errno, true);
+    return 0;
+}
+
+void TextFile::discardReplacement() {
+    if (fd_ >= 0) closeFd(fd_);
+    ::unlink(replacement_);
+    replacement_[0] = replaced_[0] = '\0';
+    pos_ = end_ = 0;
 }
 
 int TextFile::fill() {
@@ -279,6 +421,7 @@ int TextFile::readLine(Text& line, int capacity) {
     if (capacity < 0) capacity = 0;
     if (console_) return platform().readConsoleLine(line, capacity);
     bool lastWasCr = false;
+    std::size_t skipped = 0;
     for (;;) {
         if (ctrlZ_) return 0;
         if (pos_ == end_) {
@@ -301,6 +444,10 @@ int TextFile::readLine(Text& line, int capacity) {
             continue;
         }
         if (line.len < capacity) line.append(static_cast<char>(c));
+        else if (++skipped > maxLineSkip) {  // a line without end: the file ends here
+            ctrlZ_ = true;
+            return 0;
+        }
     }
 }
 
@@ -369,6 +516,20 @@ int TextFile::close() {
         console_ = false;
         return 0;
     }
+    if (*replacement_) {
+        int err = sync();
+        if (err) {
+            discardReplacement();
+            return err;
+        }
+        err = closeFd(fd_);
+        if (!err && ::rename(replacement_, replaced_) != 0) err = dosErrorFromErrno(errno, true);
+        if (err) ::unlink(replacement_);
+        else syncFolder(replaced_);
+        replacement_[0] = replaced_[0] = '\0';
+        pos_ = end_ = 0;
+        return err;
+    }
     int err = writing_ ? flushOut() : 0;
     int closeErr = closeFd(fd_);
     pos_ = end_ = 0;
@@ -393,7 +554,11 @@ int RecordFile::reset() {
     access_ = fileMode & 0x07;
     int flags = access_ == accessRead ? O_RDONLY : access_ == accessWrite ? O_WRONLY : O_RDWR;
     heldLock_ = heldLockFor(fileMode);
-    return openDos(name_, flags, heldLock_, fd_);
+    OpenOutcome outcome;
+    int err = openDos(name_, flags, heldLock_, fd_, outcome, true, true);
+    notAFile_ = outcome.notAFile;
+    heldByAnother_ = outcome.heldByAnother;
+    return err;
 }
 
 int RecordFile::rewrite() {
@@ -401,7 +566,11 @@ int RecordFile::rewrite() {
     position_ = 0;
     access_ = accessReadWrite;
     heldLock_ = heldLockFor(shareCompat);
-    if (int err = openDos(name_, O_RDWR | O_CREAT, heldLock_, fd_)) return err;
+    OpenOutcome outcome;
+    int openErr = openDos(name_, O_RDWR | O_CREAT, heldLock_, fd_, outcome, true);
+    notAFile_ = outcome.notAFile;
+    heldByAnother_ = outcome.heldByAnother;
+    if (openErr) return openErr;
     int err = emptyFile(fd_);
     if (err) closeFd(fd_);
     return err;
@@ -507,8 +676,34 @@ int RecordFile::eof(bool& atEnd) {
     return 0;
 }
 
+int RecordFile::lockRecords() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (heldLock_ == LOCK_EX) return 0;
+    if (int err = takeRecordLock(fd_, LOCK_EX)) {
+        heldByAnother_ = err == rtAccessDenied;
+        return err;
+    }
+    openLock_ = heldLock_;
+    heldLock_ = LOCK_EX;
+    return 0;
+}
+
+int RecordFile::unlockRecords() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (heldLock_ != LOCK_EX || openLock_ == LOCK_EX) return 0;
+    flock(fd_, openLock_ ? openLock_ : LOCK_UN);
+    heldLock_ = openLock_;
+    return 0;
+}
+
+int RecordFile::flush() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (fsync(fd_) != 0) return dosErrorFromErrno(errno, true);
+    return 0;
+}
+
 int RecordFile::close() {
     if (!isOpen()) return rtFileNotOpen;
-    heldLock_ = 0;
+    heldLock_ = openLock_ = 0;
     return closeFd(fd_);
 }

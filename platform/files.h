@@ -13,6 +13,11 @@
 // a deny-none read open and retried by the retrying open, while files opened
 // deny-none can be open in several copies of the program at once.
 //
+// Only regular files are opened for reading: a FIFO, a device or a socket
+// under a file's name fails at once with access denied (and notAFile() tells
+// why), so a reader never waits on a pipe or reads an endless device. Devices
+// may still be written (the bulletin to a printer or /dev/null).
+//
 // Every operation returns 0 or a DOS run-time error number (see
 // program_exit.h) for the caller's I/O check. Nothing here allocates.
 #pragma once
@@ -41,6 +46,13 @@ constexpr uint8_t attrReadOnly = 0x01, attrHidden = 0x02, attrSystem = 0x04, att
                   attrDirectory = 0x10, attrArchive = 0x20;
 // Get-file-attributes: 0 and the attributes, or an error number.
 int getFileAttributes(const Text& name, uint8_t& attributes);
+// True when the name denotes something that exists (symbolic links followed)
+// and is neither a regular file nor a folder: a FIFO, a device, a socket.
+bool isSpecialFile(const Text& name);
+
+// The longest stretch of one line that readLine skips; past it the file
+// counts as ended, so a line without end is given up in bounded time.
+constexpr std::size_t maxLineSkip = 1u << 20;
 
 // A text file: read line by line (CR LF, LF or CR ends a line, Ctrl-Z ends the
 // file) or written with CR LF line ends. An empty name is the standard
@@ -55,10 +67,25 @@ public:
     void assign(const Text& name);           // binds the name; no file access
     int reset(uint8_t openMode = accessRead | shareCompat);  // open for reading
     int rewrite();                            // create or empty, for writing
+    // Writes a new file beside the named one; close() flushes it to the disk
+    // and renames it over the old one, so readers see the old file or the
+    // new one whole, never a mix. Closed without close() (an error on the
+    // way), the new file is removed and the old one stays. A name that is a
+    // symbolic link replaces the file it points to; a device is written as
+    // rewrite() does.
+    int rewriteReplacing();
+    // Flushes what was written to the disk (the new file stays unseen until
+    // close()).
+    int sync();
     bool isOpen() const { return fd_ >= 0 || console_; }
+    // Whether the last failed open met a FIFO, device or socket instead of a
+    // file, or a file another program holds under its lock.
+    bool notAFile() const { return notAFile_; }
+    bool heldByAnother() const { return heldByAnother_; }
 
     // Reads one line: the first `capacity` bytes are kept, the rest of the
-    // line skipped. At the end of the file gives an empty line and 0.
+    // line skipped (at most maxLineSkip bytes of it; past that the file
+    // counts as ended). At the end of the file gives an empty line and 0.
     int readLine(Text& line, int capacity = 255);
     // True when nothing is left to read (physical end or Ctrl-Z).
     int eof(bool& atEnd);
@@ -75,11 +102,18 @@ public:
 private:
     int fill();
     int flushOut();
+    void discardReplacement();
     int fd_ = -1;
     bool console_ = false;
     bool writing_ = false;
     bool ctrlZ_ = false;
+    bool notAFile_ = false;
+    bool heldByAnother_ = false;
     char name_[256] = {};
+    // While a replacing write is open: the new file's path and the path it
+    // replaces at close() (empty otherwise).
+    char replacement_[1024] = {};
+    char replaced_[1024] = {};
     uint8_t buf_[4096];
     std::size_t pos_ = 0, end_ = 0;
 };
@@ -94,14 +128,27 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     void assign(const Text& name, std::size_t recordSize);
-    int reset();    // open an existing file in fileMode
+    // Opens an existing file in fileMode. A deny-none open waits (about five
+    // seconds, as record operations do) while another program holds the file
+    // under an exclusive lock.
+    int reset();
     int rewrite();  // create or empty it, read/write
     bool isOpen() const { return fd_ >= 0; }
+    bool notAFile() const { return notAFile_; }
+    bool heldByAnother() const { return heldByAnother_; }
     int seek(long record);
     // Reads or writes one whole record at the current position, as one
     // operation under a brief lock, so a record is never seen half written.
     int readRecord(void* record);
     int writeRecord(const void* record);
+    // Holds the exclusive record lock across several operations (a read, a
+    // change and its write, other files written meanwhile), waiting for it as
+    // a record operation does; other copies' record operations wait until
+    // unlockRecords(). Closing the file lets it go too.
+    int lockRecords();
+    int unlockRecords();
+    // Flushes the file's data to the disk.
+    int flush();
     // Reads up to `count` records; `got` tells how many came. Reading at the
     // end gives got = 0 and no error.
     int blockRead(void* buffer, std::size_t count, std::size_t& got);
@@ -116,5 +163,8 @@ private:
     long position_ = 0;  // in records
     uint8_t access_ = accessReadWrite;
     int heldLock_ = 0;  // LOCK_SH / LOCK_EX held while open, 0 for none
+    int openLock_ = 0;  // the lock of the open itself, while lockRecords() holds more
+    bool notAFile_ = false;
+    bool heldByAnother_ = false;
     char name_[256] = {};
 };

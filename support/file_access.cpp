@@ -1,5 +1,7 @@
 #include "support/file_access.h"
 
+#include <cstdio>
+
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
@@ -54,6 +56,19 @@ bool fileExistsBySearch(const Text& name) {
     return (attributes & (attrDirectory | attrVolumeLabel)) == 0;
 }
 
+void notAFileError(const char* name) {
+    static char what[320];
+    std::snprintf(what, sizeof what, "%s is a FIFO or a device, not a file", name);
+    runtimeError(rtAccessDenied, what);
+}
+
+void refuseSpecialFile(const Text& name) {
+    if (!isSpecialFile(name)) return;
+    char plain[256];
+    std::snprintf(plain, sizeof plain, "%.*s", name.len, name.chars());
+    notAFileError(plain);
+}
+
 void resetWithRetry(TextFile& file) {
     fileMode = readWriteDenyNone;
     for (int failures = 0;;) {
@@ -61,6 +76,8 @@ void resetWithRetry(TextFile& file) {
             platform().delayMs(1);
             return;
         }
+        // Waiting cannot make a pipe or a device a file.
+        if (file.notAFile()) notAFileError(file.name());
         if (++failures == retryLimit) {
             console.write("Error accessing file!");
             console.write("\r\n");

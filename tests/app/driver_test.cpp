@@ -16,6 +16,7 @@
 #include "tests/harness/command_line.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
+#include "tests/harness/store_layout.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/vterm_screen.h"
 
@@ -28,20 +29,17 @@ const std::string warning = "The sysop has not initalized Orvo's PLOV. KICK HIS 
 std::string echoed;
 void echoByte(uint8_t c) { echoed += static_cast<char>(c); }
 
-std::string recordBytes(const MessageRecord& r) {
-    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
+using namespace storeLayout;
 
 // A record as setup leaves it, with an old message when one is given.
-MessageRecord storedRecord(const std::string& bulletinPath, const std::string& line1 = "",
-                           const std::string& author = "") {
-    MessageRecord r;
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    r.topLines[0] = "TOP";
-    r.bottomLines[0] = "BOTTOM";
-    r.bulletinPath = bulletinPath;
-    r.messageLines[0] = line1;
-    r.author = author;
+std::string storedRecord(const std::string& bulletinPath, const std::string& line1 = "",
+                         const std::string& author = "") {
+    std::string r = emptyRecord();
+    put(r, topLineOffset(1), "TOP");
+    put(r, bottomLineOffset(1), "BOTTOM");
+    put(r, pathOffset, bulletinPath);
+    put(r, lineOffset(1), line1);
+    put(r, authorOffset, author);
     return r;
 }
 
@@ -73,7 +71,7 @@ protected:
         console.echo = echoByte;
     }
     void TearDown() override { console.echo = nullptr; }
-    void store(const MessageRecord& r) { dir.write("orvo.dat", recordBytes(r)); }
+    void store(const std::string& record) { dir.write("orvo.dat", record); }
     int run(std::vector<std::string> params = {}) {
         CommandLine cmd(std::move(params));
         return exitCodeOf([] { runProgram(); });
@@ -103,9 +101,9 @@ std::vector<std::string> mainScreen(const std::vector<std::string>& lines, const
 
 TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
     // Bytes behind the texts are carried through the write-back as they are.
-    MessageRecord r = storedRecord(dir.file("bull.ans"));
-    r.author.data[10] = 'j';
-    r.reserved = 7;
+    std::string r = storedRecord(dir.file("bull.ans"));
+    r[authorOffset + 11] = 'j';
+    r[reservedOffset] = 7;
     store(r);
     std::string before = dir.read("orvo.dat");
     std::vector<std::string> screen;
@@ -126,15 +124,29 @@ TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
     EXPECT_FALSE(fake.callsNamed("close").empty());  // the port was closed at the end
 }
 
-TEST_F(Driver, APostingShowsAtOnceAndReachesTheStoreAtQuit) {
+// Writes a whole record over record 0 as another node (or the sysop's setup)
+// does, through the same kind of shared open.
+void writeAsAnotherNode(const std::string& record) {
+    RecordFile other;
+    other.assign(Text("orvo.dat"), recordSize);
+    ASSERT_EQ(other.reset(), 0);
+    ASSERT_EQ(other.writeRecord(record.data()), 0);
+    ASSERT_EQ(other.close(), 0);
+}
+
+// The posting reached the store only at Quit, so a caller who hung up after
+// seeing it on the main screen had lost it. Now it is in orvo.dat before the
+// main screen shows it, and Quit writes nothing more.
+TEST_F(Driver, APostingIsInTheStoreBeforeTheMainScreenShowsIt) {
     store(storedRecord(dir.file("bull.ans"), "older words", "Someone"));
     std::vector<std::string> first, second;
+    std::string atSecondMenu;
     atMenu(fake, [&] {
         snapshot(first);
         fake.thenLink("E").thenLink("Hello |12there\r").thenLink("second line\r").thenLink("\r").thenLink("Y");
         atMenu(fake, [&] {
             snapshot(second);
-            EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"), "older words", "Someone")));
+            atSecondMenu = dir.read("orvo.dat");
             fake.thenLink("Q");
         });
     });
@@ -143,15 +155,14 @@ TEST_F(Driver, APostingShowsAtOnceAndReachesTheStoreAtQuit) {
     EXPECT_EQ(second, mainScreen({"Hello there", "second line"}, "JackH"));
     EXPECT_NE(dir.read("bull.ans").find("Hello |12there"), std::string::npos);
 
-    MessageRecord after;
-    std::string bytes = dir.read("orvo.dat");
-    ASSERT_EQ(bytes.size(), sizeof after);
-    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
-    EXPECT_EQ(after.messageLines[0], "Hello |12there");
-    EXPECT_EQ(after.messageLines[1], "second line");
-    EXPECT_EQ(after.messageLines[2], "");
-    EXPECT_EQ(after.author, "JackH");
-    EXPECT_EQ(after.topLines[0], "TOP");
+    ASSERT_EQ(atSecondMenu.size(), recordSize);
+    EXPECT_EQ(field(atSecondMenu, lineOffset(1)), "Hello |12there");
+    EXPECT_EQ(field(atSecondMenu, lineOffset(2)), "second line");
+    EXPECT_EQ(field(atSecondMenu, lineOffset(3)), "");
+    EXPECT_EQ(field(atSecondMenu, authorOffset), "JackH");
+    EXPECT_EQ(field(atSecondMenu, topLineOffset(1)), "TOP");
+    EXPECT_EQ(field(atSecondMenu, pathOffset), dir.file("bull.ans"));
+    EXPECT_EQ(dir.read("orvo.dat"), atSecondMenu) << "Quit wrote the store again";
 }
 
 TEST_F(Driver, ADeclinedPostingLeavesTheOldMessageOnTheRedrawnScreen) {
@@ -167,39 +178,76 @@ TEST_F(Driver, ADeclinedPostingLeavesTheOldMessageOnTheRedrawnScreen) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(second, mainScreen({"keep me"}, "Someone"));
     EXPECT_FALSE(dir.exists("bull.ans"));
-    EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"), "keep me", "Someone")));
+    EXPECT_EQ(dir.read("orvo.dat"), storedRecord(dir.file("bull.ans"), "keep me", "Someone"));
 }
 
-TEST_F(Driver, ALostCarrierAfterAPostingKeepsTheOldStore) {
-    std::string before = recordBytes(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
-    dir.write("orvo.dat", before);
+TEST_F(Driver, ALostCarrierAfterAPostingKeepsThePosting) {
+    store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
     atMenu(fake, [&] {
         fake.thenLink("e").thenLink("gone soon\r").thenLink("\r").thenLink("y");
         atMenu(fake, [&] { fake.thenDropCarrier(); });
     });
     EXPECT_EQ(run(), 10);
     EXPECT_NE(dir.read("bull.ans").find("gone soon"), std::string::npos);
-    EXPECT_EQ(dir.read("orvo.dat"), before);
+    const std::string after = dir.read("orvo.dat");
+    EXPECT_EQ(field(after, lineOffset(1)), "gone soon");
+    EXPECT_EQ(field(after, authorOffset), "JackH");
 }
 
-// Another node holds the store at the same time: it can open and read it
-// while this session runs, and writes its own record back first; this
-// session's write at Quit is the one that stays.
-TEST_F(Driver, TheCopyWrittenLastStays) {
-    MessageRecord other = storedRecord(dir.file("bull.ans"), "from node 2", "Node Two");
+// Each copy wrote the record it read at its start back at Quit, so a node
+// that sat at the menu (or had posted earlier) put an older record over
+// another node's newer posting. Quit now writes nothing.
+TEST_F(Driver, AnotherNodesNewerPostingStaysAtQuit) {
+    struct Case {
+        const char* name;
+        bool postFirst;  // this session posts before the other node does
+    };
+    for (const Case& c : {Case{"this session posted nothing", false}, Case{"this session posted earlier", true}}) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        std::memset(static_cast<void*>(&messageRecord), 0, sizeof messageRecord);
+        fake.sent.clear();
+        store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
+        const std::string other = storedRecord(dir.file("bull.ans"), "from node 2", "Node Two");
+        atMenu(fake, [&] {
+            if (!c.postFirst) {
+                writeAsAnotherNode(other);
+                fake.thenLink("q");
+                return;
+            }
+            fake.thenLink("e").thenLink("mine, older\r").thenLink("\r").thenLink("y");
+            atMenu(fake, [&] {
+                writeAsAnotherNode(other);
+                fake.thenLink("q");
+            });
+        });
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(dir.read("orvo.dat"), other);
+    }
+}
+
+// A posting takes the rest of the record as the store holds it when it is
+// confirmed: the sysop's setup run meanwhile (new top line, new bulletin
+// path) stays, and the bulletin is written from it.
+TEST_F(Driver, APostingKeepsTheSetupTheStoreHoldsNow) {
+    store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
+    std::string resetUp = storedRecord(dir.file("bull2.ans"));
+    put(resetUp, topLineOffset(1), "NEW TOP");
+    resetUp[reservedOffset] = 9;
     atMenu(fake, [&] {
-        RecordFile node2;
-        node2.assign(Text("orvo.dat"), sizeof(MessageRecord));
-        ASSERT_EQ(node2.reset(), 0);
-        MessageRecord seen;
-        ASSERT_EQ(node2.readRecord(&seen), 0);
-        ASSERT_EQ(node2.seek(0), 0);
-        ASSERT_EQ(node2.writeRecord(&other), 0);
-        ASSERT_EQ(node2.close(), 0);
-        fake.thenLink("q");
+        writeAsAnotherNode(resetUp);
+        fake.thenLink("e").thenLink("after the setup\r").thenLink("\r").thenLink("y");
+        atMenu(fake, [&] { fake.thenLink("q"); });
     });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(dir.read("orvo.dat"), recordBytes(storedRecord(dir.file("bull.ans"))));
+    std::string want = resetUp;
+    put(want, lineOffset(1), "after the setup");
+    put(want, authorOffset, "JackH");
+    EXPECT_EQ(dir.read("orvo.dat"), want);
+    EXPECT_FALSE(dir.exists("bull.ans"));
+    const std::string bulletin = dir.read("bull2.ans");
+    EXPECT_EQ(bulletin.rfind("NEW TOP\r\n", 0), 0u);
+    EXPECT_NE(bulletin.find("after the setup"), std::string::npos);
 }
 
 // The demo board's art keeps the door's places free: the message from

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/bulletin_file.h"
 #include "app/message_entry.h"
 #include "app/message_store.h"
+#include "app/store_file.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -15,6 +17,7 @@
 #include "tests/harness/caller_session.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
+#include "tests/harness/store_layout.h"
 #include "tests/harness/temp_dir.h"
 
 namespace {
@@ -47,6 +50,12 @@ protected:
         startCallerSession(fake);
         dir.enter();
         fillRecord(dir.file("bull.ans"));
+        openStoreHolding();
+    }
+    // orvo.dat holding the session's record, opened as the driver opens it.
+    void openStoreHolding() {
+        dir.write("orvo.dat", std::string(reinterpret_cast<const char*>(&messageRecord), sizeof messageRecord));
+        openStore();
     }
     // Caller byte chunks, one per key wait.
     void script(const std::vector<std::string>& steps) {
@@ -138,6 +147,18 @@ TEST_F(MessageEntry, ThreeLinesABlankOneAndYesStoreAndWriteTheMessage) {
     const std::string blank(78, ' ');
     EXPECT_NE(bulletin.find(blank + "\r\n" + blank + "\r\n\r\n"), std::string::npos);
     EXPECT_NE(bulletin.find("Posted by: " + esc + "[0;1mTester\r\n"), std::string::npos);
+
+    // The store holds the posting as soon as it is confirmed, the sysop's
+    // lines kept.
+    using namespace storeLayout;
+    const std::string store = dir.read("orvo.dat");
+    ASSERT_EQ(store.size(), recordSize);
+    EXPECT_EQ(field(store, lineOffset(1)), "first line");
+    EXPECT_EQ(field(store, lineOffset(3)), "third");
+    EXPECT_EQ(field(store, lineOffset(4)), "");
+    EXPECT_EQ(field(store, authorOffset), "Tester");
+    EXPECT_EQ(field(store, topLineOffset(1)), esc + "[1;33mTOP ONE");
+    EXPECT_EQ(field(store, bottomLineOffset(2)), esc + "[0;36mbottom two");
 }
 
 TEST_F(MessageEntry, FiveLinesGoStraightToTheConfirmation) {
@@ -153,11 +174,14 @@ TEST_F(MessageEntry, AnyKeyButYDeclinesAndChangesNothing) {
     const std::string keys[] = {"\r", "n", "N", "x", "\x1b[A", " "};
     for (const std::string& k : keys) {
         fillRecord(dir.file("bull.ans"));
+        openStoreHolding();
+        const std::string before = dir.read("orvo.dat");
         script({"new text\r", "\r", k});
         enterMessage();
         EXPECT_EQ(messageRecord.messageLines[0], "old message") << k;
         EXPECT_EQ(messageRecord.author, "Old Author") << k;
         EXPECT_FALSE(dir.exists("bull.ans")) << k;
+        EXPECT_EQ(dir.read("orvo.dat"), before) << k;
     }
 }
 

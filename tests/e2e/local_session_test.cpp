@@ -72,9 +72,10 @@ TEST(LocalSession, FreshSetupLocalLoginPostingAndQuit) {
     ASSERT_TRUE(waitSysopScreen(door, sc, "(Q) Quit")) << dump(s);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(row(s, 3 + static_cast<int>(i)).substr(5, lines[i].size()), lines[i]);
-    // The bulletin is written at the posting, the store only at Quit.
+    // The bulletin and the store are written at the posting, before the
+    // main screen shows it.
     EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, lines, "SysOp"));
-    EXPECT_EQ(board.store(), fresh);
+    EXPECT_EQ(board.store(), withMessage(fresh, lines, "SysOp"));
 
     door.sendSysop("q");
     EXPECT_EQ(door.waitExit(exitMs), 0);

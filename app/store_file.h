@@ -1,0 +1,28 @@
+// The message store file, held open from start-up to Quit.
+//
+// The record is read once at start-up. A confirmed posting is written at
+// once, in one step with the bulletin file and under the store's exclusive
+// record lock: the record as it stands on the disk now (another node's
+// newer posting, the sysop's setup fields) gets this posting's lines and
+// author, and is flushed to the disk before the caller sees it. Quit writes
+// nothing, so an older record never goes over a newer one.
+#pragma once
+
+#include "support/short_string.h"
+
+constexpr int postingLines = 5;
+
+// Opens orvo.dat shared and reads record 0 into the session's record. A FIFO
+// or device, a short file or a failing read is a run-time error; a store
+// another program keeps locked past the retry ends the session with the
+// farewell and a report that says so.
+void openStore();
+
+// Stores a confirmed posting: orvo.dat and the bulletin file, both or
+// neither (a failing write leaves the old record and the old bulletin whole
+// and is the run-time error of its step). The session's record then holds
+// what the store holds.
+void storePosting(const Text (&lines)[postingLines], const Text& author);
+
+// Closes the store at Quit (checked); nothing is written.
+void closeStore();
