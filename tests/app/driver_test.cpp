@@ -194,6 +194,30 @@ TEST_F(Driver, ALostCarrierAfterAPostingKeepsThePosting) {
     EXPECT_EQ(field(after, authorOffset), "JackH");
 }
 
+// The other ways a session ends after a posting, on the fake clock: the
+// posting was kept only at Quit, so these lost it.
+TEST_F(Driver, TimeUpAndInactivityAfterAPostingKeepThePosting) {
+    struct Case {
+        const char* name;
+        unsigned idleMs;  // the clock moves this far at the main menu
+    };
+    for (const Case& c : {Case{"inactivity", 6 * 60 * 1000u}, Case{"time up", 61 * 60 * 1000u}}) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        std::memset(static_cast<void*>(&messageRecord), 0, sizeof messageRecord);
+        store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
+        atMenu(fake, [&] {
+            fake.thenLink("e").thenLink("then the clock ran\r").thenLink("\r").thenLink("y");
+            atMenu(fake, [&] { fake.advanceMs(c.idleMs); });
+        });
+        EXPECT_EQ(run(), 0);
+        const std::string after = dir.read("orvo.dat");
+        EXPECT_EQ(field(after, lineOffset(1)), "then the clock ran");
+        EXPECT_EQ(field(after, authorOffset), "JackH");
+        EXPECT_NE(dir.read("bull.ans").find("then the clock ran"), std::string::npos);
+    }
+}
+
 // Each copy wrote the record it read at its start back at Quit, so a node
 // that sat at the menu (or had posted earlier) put an older record over
 // another node's newer posting. Quit now writes nothing.

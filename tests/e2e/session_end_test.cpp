@@ -31,7 +31,6 @@ struct CarrierCase {
     bool longArt;
     // Drives the session to the wait where the caller hangs up.
     std::function<bool(DoorProcess&, Screens&)> reach;
-    bool bulletinWritten;
 };
 
 class LostCarrier : public ::testing::TestWithParam<CarrierCase> {};
@@ -46,10 +45,7 @@ TEST_P(LostCarrier, EndsWithTenAndTheStoreUnchanged) {
     door.hangUpCaller();
     EXPECT_EQ(door.waitExit(exitMs), 10);
     EXPECT_EQ(board.store(), board.before);
-    EXPECT_EQ(board.dir.exists("bulletin.ans"), GetParam().bulletinWritten);
-    if (GetParam().bulletinWritten) {
-        EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {"posted, then gone"}, ""));
-    }
+    EXPECT_FALSE(board.dir.exists("bulletin.ans"));
 }
 
 bool atMenu(DoorProcess& d, Screens& sc) { return waitCallerScreen(d, sc, "(Q) Quit"); }
@@ -57,37 +53,73 @@ bool atMenu(DoorProcess& d, Screens& sc) { return waitCallerScreen(d, sc, "(Q) Q
 INSTANTIATE_TEST_SUITE_P(
     E2e, LostCarrier,
     ::testing::Values(
-        CarrierCase{"atTheMenu", false, atMenu, false},
+        CarrierCase{"atTheMenu", false, atMenu},
         CarrierCase{"inTheEditor", false,
                     [](DoorProcess& d, Screens& sc) {
                         if (!atMenu(d, sc)) return false;
                         d.sendCaller("ehalf a li");
                         return waitCallerScreen(d, sc, "half a li");
-                    },
-                    false},
+                    }},
         CarrierCase{"atTheConfirmation", false,
                     [](DoorProcess& d, Screens& sc) {
                         if (!atMenu(d, sc)) return false;
                         d.sendCaller("eone line\r\r");
                         return waitCallerScreen(d, sc, "Are you sure? [N]");
-                    },
-                    false},
+                    }},
         CarrierCase{"atAMorePrompt", true,
                     [](DoorProcess& d, Screens& sc) {
                         return waitCallerScreen(d, sc, "ore [Y/n]?") && shows(sc.caller, "art line 22") &&
                                !shows(sc.caller, "art line 23");
-                    },
-                    false},
-        CarrierCase{"afterAConfirmedPosting", false,
-                    [](DoorProcess& d, Screens& sc) {
-                        if (!atMenu(d, sc)) return false;
-                        d.sendCaller("eposted, then gone\r\ry");
-                        return waitUntil(d, sc, [&] {
-                            return row(sc.caller, 3).find("posted, then gone") != std::string::npos &&
-                                   shows(sc.caller, "(Q) Quit");
-                        });
-                    },
-                    true}),
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A posting confirmed and shown on the main screen, then the session ends
+// any way but Quit: the store only got the posting at Quit, so the bulletin
+// showed it and orvo.dat kept the old message for the next caller.
+struct WayOut {
+    const char* name;
+    DoorProcess::Link link;
+    bool sysopTerminal;
+    std::function<void(DoorProcess&)> leave;
+    int code;
+};
+
+class AfterAConfirmedPosting : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(AfterAConfirmedPosting, ThePostingIsInTheStoreAndTheBulletin) {
+    PostedBoard board;
+    const WayOut& w = GetParam();
+    auto o = optionsIn(board, w.link, {}, w.sysopTerminal);
+    if (w.link == DoorProcess::Link::socket || w.link == DoorProcess::Link::inheritedPty) o.args = {"/H3"};
+    DoorProcess door(o);
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+    door.sendCaller("eposted, then gone\r\ry");
+    ASSERT_TRUE(waitUntil(door, sc, [&] {
+        return row(sc.caller, 3).find("posted, then gone") != std::string::npos && shows(sc.caller, "(Q) Quit");
+    })) << dump(sc.caller);
+    w.leave(door);
+    EXPECT_EQ(door.waitExit(exitMs), w.code);
+    EXPECT_EQ(board.store(), withMessage(board.before, {"posted, then gone"}, ""));
+    EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {"posted, then gone"}, ""));
+}
+
+void hangUp(DoorProcess& d) { d.hangUpCaller(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, AfterAConfirmedPosting,
+    ::testing::Values(WayOut{"hangUpOnTheSocket", DoorProcess::Link::socket, false, hangUp, 10},
+                      WayOut{"hangUpOnTheStdioPty", DoorProcess::Link::stdioPty, false, hangUp, 10},
+                      WayOut{"hangUpOnAnInheritedPty", DoorProcess::Link::inheritedPty, false, hangUp, 10},
+                      WayOut{"sysopKick", DoorProcess::Link::socket, true,
+                             [](DoorProcess& d) { d.sendSysop("\x1bk"); }, 69},
+                      WayOut{"sysopHangUp", DoorProcess::Link::socket, true,
+                             [](DoorProcess& d) { d.sendSysop("\x1bh"); }, 0},
+                      WayOut{"boardHangsUp", DoorProcess::Link::stdioPty, false,
+                             [](DoorProcess& d) { d.signal(SIGHUP); }, 10},
+                      WayOut{"boardTerminates", DoorProcess::Link::socket, false,
+                             [](DoorProcess& d) { d.signal(SIGTERM); }, 128 + SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionEnd, QuitWritesTheStoreBackAndEndsWithZero) {

@@ -65,26 +65,68 @@ TEST(Chat, SysopStartsAndEndsItKeysFromBothEndsThenTheMenuGoesOn) {
     EXPECT_EQ(board.store(), fresh);
 }
 
-// Two copies on two nodes, both posting at once: the store holds one whole
-// record, the one written back last.
-class TwoNodes : public ::testing::TestWithParam<int> {};
-
-TEST_P(TwoNodes, TheStoreHoldsTheRecordWrittenLast) {
-    const int lastToQuit = GetParam();
+// Two copies on two nodes of one store. Each copy wrote back the record it
+// read at its start when it quit, so a node that sat at the menu, or had
+// posted earlier, put its older record over the other node's newer posting.
+// The latest confirmed posting is what stays, whatever the order of quits.
+class TwoNodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board.doorSys("node1/DOOR.SYS", "COM1:", 60, "\r\n");
+        board.doorSys("node2/DOOR.SYS", "COM2:", 60, "\r\n");
+        ASSERT_EQ(board.init(), 0);
+        fresh = board.store();
+        a.start();
+        b.start();
+        ASSERT_TRUE(waitCallerScreen(a, sa, "(Q) Quit"));
+        ASSERT_TRUE(waitCallerScreen(b, sb, "(Q) Quit"));
+    }
+    // Types a one-line posting, confirms it and waits for the main screen
+    // that shows it.
+    void post(DoorProcess& d, Screens& s, const std::string& text) {
+        d.sendCaller("e" + text + "\r\r");
+        confirm(d, s, text);
+    }
+    void confirm(DoorProcess& d, Screens& s, const std::string& text) {
+        d.sendCaller("y");
+        ASSERT_TRUE(waitUntil(d, s, [&] {
+            return row(s.caller, 3).find(text) != std::string::npos && shows(s.caller, "(Q) Quit");
+        })) << dump(s.caller);
+    }
+    void quit(DoorProcess& d) {
+        d.sendCaller("q");
+        ASSERT_EQ(d.waitExit(exitMs), 0);
+    }
+    // The store and the bulletin both hold this posting.
+    void holds(const std::string& text) {
+        EXPECT_EQ(board.store(), withMessage(fresh, {text}, ""));
+        EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {text}, ""));
+    }
     Board board;
-    board.doorSys("node1/DOOR.SYS", "COM1:", 60, "\r\n");
-    board.doorSys("node2/DOOR.SYS", "COM2:", 60, "\r\n");
-    ASSERT_EQ(board.init(), 0);
-    const std::string fresh = board.store();
-
-    DoorProcess a(socketCaller(board, {"/N1", "/Pnode1"}, false));
-    DoorProcess b(socketCaller(board, {"/N2", "/Pnode2"}, false));
-    a.start();
-    b.start();
+    std::string fresh;
+    DoorProcess a{socketCaller(board, {"/N1", "/Pnode1"}, false)};
+    DoorProcess b{socketCaller(board, {"/N2", "/Pnode2"}, false)};
     Screens sa, sb;
-    ASSERT_TRUE(waitCallerScreen(a, sa, "(Q) Quit"));
-    ASSERT_TRUE(waitCallerScreen(b, sb, "(Q) Quit"));
-    // Both in the editor at the same time, then both confirm.
+};
+
+TEST_F(TwoNodes, ANodeThatSatAtTheMenuQuitsWithoutUndoingAPosting) {
+    post(a, sa, "from node one");
+    quit(a);
+    holds("from node one");
+    quit(b);
+    holds("from node one");
+}
+
+TEST_F(TwoNodes, AnEarlierPosterQuittingLastKeepsTheNewerPosting) {
+    post(a, sa, "from node one");
+    post(b, sb, "from node two");
+    quit(b);
+    holds("from node two");
+    quit(a);
+    holds("from node two");
+}
+
+TEST_F(TwoNodes, BothInTheEditorAtOnceThePostingConfirmedLastStays) {
     a.sendCaller("efrom node one");
     b.sendCaller("efrom node two");
     ASSERT_TRUE(waitCallerScreen(a, sa, "from node one"));
@@ -93,28 +135,13 @@ TEST_P(TwoNodes, TheStoreHoldsTheRecordWrittenLast) {
     b.sendCaller("\r\r");
     ASSERT_TRUE(waitCallerScreen(a, sa, "Are you sure?"));
     ASSERT_TRUE(waitCallerScreen(b, sb, "Are you sure?"));
-    a.sendCaller("y");
-    ASSERT_TRUE(waitUntil(a, sa, [&] { return row(sa.caller, 3).find("from node one") != std::string::npos && shows(sa.caller, "(Q) Quit"); }));
-    b.sendCaller("y");
-    ASSERT_TRUE(waitUntil(b, sb, [&] { return row(sb.caller, 3).find("from node two") != std::string::npos && shows(sb.caller, "(Q) Quit"); }));
-    // The bulletin is the posting confirmed last.
-    EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {"from node two"}, ""));
-
-    DoorProcess& first = lastToQuit == 2 ? a : b;
-    DoorProcess& last = lastToQuit == 2 ? b : a;
-    const std::string firstRecord = withMessage(fresh, {lastToQuit == 2 ? "from node one" : "from node two"}, "");
-    const std::string lastRecord = withMessage(fresh, {lastToQuit == 2 ? "from node two" : "from node one"}, "");
-    first.sendCaller("q");
-    ASSERT_EQ(first.waitExit(exitMs), 0);
-    EXPECT_EQ(board.store(), firstRecord);
-    last.sendCaller("q");
-    ASSERT_EQ(last.waitExit(exitMs), 0);
-    const std::string store = board.store();
-    EXPECT_EQ(store.size(), recordSize);
-    EXPECT_EQ(store, lastRecord);
+    confirm(a, sa, "from node one");
+    holds("from node one");
+    confirm(b, sb, "from node two");
+    holds("from node two");
+    quit(b);
+    quit(a);
+    holds("from node two");
 }
-
-INSTANTIATE_TEST_SUITE_P(E2e, TwoNodes, ::testing::Values(1, 2),
-                         [](const auto& info) { return "node" + std::to_string(info.param) + "QuitsLast"; });
 
 }  // namespace

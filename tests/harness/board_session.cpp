@@ -94,6 +94,7 @@ int runPiped(const std::string& dir, const std::vector<std::string>& args, const
     int in[2];
     if (pipe(in) != 0) return -1;
     const std::string binary = orvoBinary();
+    const int errFd = scratchErrorFile();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -101,7 +102,8 @@ int runPiped(const std::string& dir, const std::vector<std::string>& args, const
         dup2(in[0], 0);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 1);
-        dup2(devnull, 2);
+        dup2(errFd >= 0 ? errFd : devnull, 2);
+        setSanitizerEnvironment();
         for (int fd = 3; fd < 256; ++fd) close(fd);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -115,17 +117,23 @@ int runPiped(const std::string& dir, const std::vector<std::string>& args, const
     (void)w;
     close(in[1]);
     const auto start = std::chrono::steady_clock::now();
+    int code = -1;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(exitMs)) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            return -1;
+            break;
         }
         usleep(5000);
     }
+    failOnSanitizerReport(code, readErrorFile(errFd), "the door run from a pipe");
+    if (errFd >= 0) close(errFd);
+    return code;
 }
 
 std::string freshRecord(const Board& board, const std::string& bulletinPath) {

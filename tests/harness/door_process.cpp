@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,6 +50,45 @@ void writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+void setSanitizerEnvironment() {
+    const std::string code = "exitcode=" + std::to_string(sanitizerExitCode);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* now = getenv(name);
+        std::string value = now && *now ? std::string(now) + ":" + code : code;
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+int scratchErrorFile() {
+    char path[] = "/tmp/orvo-stderr-XXXXXX";
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd >= 0) unlink(path);
+    return fd;
+}
+
+std::string readErrorFile(int fd) {
+    std::string out;
+    if (fd < 0) return out;
+    char buf[8192];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return out;
+}
+
+void failOnSanitizerReport(int exitCode, const std::string& errorText, const std::string& what) {
+    static const char* const marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                        "SUMMARY: UndefinedBehaviorSanitizer", "SUMMARY: AddressSanitizer"};
+    bool report = exitCode == sanitizerExitCode;
+    for (const char* m : marks)
+        if (errorText.find(m) != std::string::npos) report = true;
+    if (report) ADD_FAILURE() << "sanitizer report from " << what << " (exit " << exitCode << "):\n" << errorText;
+}
+
 std::string orvoBinary() { return ORVO_BINARY; }
 std::string orvoSourceDir() { return ORVO_SOURCE_DIR; }
 
@@ -60,13 +101,25 @@ DoorProcess::~DoorProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {callerFd_, callerSlave_, sysopFd_, sysopSlave_})
+    checkSanitizers();
+    for (int fd : {callerFd_, callerSlave_, sysopFd_, sysopSlave_, errFd_})
         if (fd >= 0) close(fd);
+}
+
+std::string DoorProcess::errorOutput() const { return readErrorFile(errFd_); }
+
+void DoorProcess::checkSanitizers() {
+    if (sanitizersChecked_ || pid_ <= 0) return;
+    sanitizersChecked_ = true;
+    failOnSanitizerReport(exited_ ? exitStatus_ : -1, errorOutput(), "the door (" + opt_.binary + ")");
 }
 
 void DoorProcess::start() {
     int callerChild = -1, sysopChild = -1;
     if (opt_.link == Link::stdioPty) {
+        openPty(callerFd_, callerChild);
+        tcgetattr(callerChild, &callerStart_);
+    } else if (opt_.link == Link::inheritedPty) {
         openPty(callerFd_, callerChild);
         tcgetattr(callerChild, &callerStart_);
     } else if (opt_.link == Link::socket) {
@@ -80,6 +133,7 @@ void DoorProcess::start() {
         tcgetattr(sysopChild, &sysopStart_);
     }
 
+    errFd_ = scratchErrorFile();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -92,13 +146,14 @@ void DoorProcess::start() {
         if (opt_.link == Link::stdioPty || sysopChild >= 0) ioctl(stdio, TIOCSCTTY, 0);
         dup2(stdio, 0);
         dup2(stdio, 1);
-        // Errors go where the board would log them: not onto the caller's line.
-        dup2(devnull, 2);
-        if (opt_.link == Link::socket) {
-            dup2(callerChild, opt_.socketFd);
-        }
+        // Errors go where the board would log them: not onto the caller's
+        // line, into a file the test reads.
+        dup2(errFd_ >= 0 ? errFd_ : devnull, 2);
+        setSanitizerEnvironment();
+        const bool inherited = opt_.link == Link::socket || opt_.link == Link::inheritedPty;
+        if (inherited) dup2(callerChild, opt_.socketFd);
         for (int fd = 3; fd < 256; ++fd)
-            if (!(opt_.link == Link::socket && fd == opt_.socketFd)) close(fd);
+            if (!(inherited && fd == opt_.socketFd)) close(fd);
         for (const auto& [k, v] : opt_.env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(opt_.binary.c_str()));
@@ -110,7 +165,7 @@ void DoorProcess::start() {
     if (callerChild >= 0) {
         // Keep the pty's slave open on our side so the door's hang-up is
         // seen as modes, not as a vanished device; close a socket's end.
-        if (opt_.link == Link::stdioPty) callerSlave_ = callerChild;
+        if (opt_.link == Link::stdioPty || opt_.link == Link::inheritedPty) callerSlave_ = callerChild;
         else close(callerChild);
     }
     // The sysop pty's slave stays open here too, so its modes can be read
@@ -209,6 +264,7 @@ int DoorProcess::waitExit(int timeoutMs) {
             pump(0);
             if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
             else if (WIFSIGNALED(status)) exitStatus_ = 128 + WTERMSIG(status);
+            checkSanitizers();
             return exitStatus_;
         }
         if (msSince(start) > timeoutMs) return -1;
@@ -224,8 +280,9 @@ void DoorProcess::hangUpCaller() {
     if (opt_.link == Link::socket) {
         if (callerFd_ >= 0) close(callerFd_);
         callerFd_ = -1;
-    } else if (opt_.link == Link::stdioPty) {
-        // Closing the master hangs the pty up: the door reads EIO and gets SIGHUP.
+    } else if (opt_.link == Link::stdioPty || opt_.link == Link::inheritedPty) {
+        // Closing the master hangs the pty up: the door reads EIO (and, as
+        // its controlling terminal, gets SIGHUP).
         if (callerSlave_ >= 0) close(callerSlave_);
         callerSlave_ = -1;
         if (callerFd_ >= 0) close(callerFd_);

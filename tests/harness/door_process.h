@@ -4,7 +4,8 @@
 // The caller's link is one of: the door's standard input/output on a pty
 // (the pty is the controlling terminal of a fresh session, left in cooked
 // mode with echo as boards leave it), one end of a socket pair passed as an
-// inherited descriptor, or none (local mode). The sysop's terminal, when
+// inherited descriptor, a pty passed the same way (not the door's controlling
+// terminal), or none (local mode). The sysop's terminal, when
 // asked for, is a second pty on the door's standard input/output (with a
 // socket link) or none.
 #pragma once
@@ -17,7 +18,7 @@
 
 class DoorProcess {
 public:
-    enum class Link { none, stdioPty, socket };
+    enum class Link { none, stdioPty, socket, inheritedPty };
 
     struct Options {
         std::string workDir;
@@ -25,7 +26,7 @@ public:
         std::vector<std::pair<std::string, std::string>> env;
         Link link = Link::none;
         bool sysopTerminal = false;  // a pty as the sysop's terminal
-        int socketFd = 3;            // the descriptor number of the socket link in the door
+        int socketFd = 3;            // the descriptor number of an inherited link in the door
         std::string binary;          // default: the built program
     };
 
@@ -57,6 +58,9 @@ public:
     // Closes the caller's end (the caller hangs up).
     void hangUpCaller();
 
+    // What the door wrote to its standard error so far (the board's log).
+    std::string errorOutput() const;
+
     // Everything the caller and the sysop's terminal received so far.
     const std::string& callerOutput() const { return callerOut_; }
     const std::string& sysopOutput() const { return sysopOut_; }
@@ -72,6 +76,9 @@ public:
 
 private:
     bool readInto(int fd, std::string& out);
+    void checkSanitizers();
+    int errFd_ = -1;       // the door's standard error: an unlinked scratch file
+    bool sanitizersChecked_ = false;
     Options opt_;
     pid_t pid_ = -1;
     int callerFd_ = -1;   // our end of the caller's link
@@ -84,6 +91,20 @@ private:
     termios sysopStart_{};
     std::string callerOut_, sysopOut_;
 };
+
+// A sanitizer build of the door reports its findings on standard error and
+// ends with this code (set in the children's ASAN_OPTIONS / UBSAN_OPTIONS),
+// which no way out of the door uses.
+constexpr int sanitizerExitCode = 86;
+// In a child about to exec the door: the sanitizer options above.
+void setSanitizerEnvironment();
+// An unlinked scratch file for a child's standard error; -1 on failure.
+int scratchErrorFile();
+// Everything in that file.
+std::string readErrorFile(int fd);
+// Fails the running test when the door's exit code or its standard error
+// shows a sanitizer report: `what` names the run.
+void failOnSanitizerReport(int exitCode, const std::string& errorText, const std::string& what);
 
 // Path of the built program.
 std::string orvoBinary();
