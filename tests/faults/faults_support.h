@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/harness/board_session.h"
+#include "tests/harness/store_layout.h"
 
 namespace faults {
 
