@@ -38,3 +38,28 @@ DoorProcess::Options socketCaller(const Board& board, std::vector<std::string> a
                                   bool sysopTerminal = false);
 
 }  // namespace faults
+
+namespace faults {
+
+// A small filesystem of its own (tmpfs) mounted over a folder, in a mount
+// namespace of the test process's own, with the folder's files copied in:
+// a disk that can be filled. Needs root or unprivileged user namespaces;
+// why not is in reason().
+class SmallFilesystem {
+public:
+    SmallFilesystem(const std::string& folder, size_t bytes);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    // Fills what is left with a file of that name.
+    void fill(const std::string& name) const;
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+}  // namespace faults

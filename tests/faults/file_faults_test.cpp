@@ -1,14 +1,21 @@
 // Files that fail under the door: the bulletin on a full disk or in a folder
-// that is not there, a drop file the board keeps locked, a truncated store.
+// that is not there, a store whose write fails, a drop file the board keeps
+// locked, a store another program keeps locked, a truncated store, FIFOs
+// and devices where files should be.
 #include "tests/faults/faults_support.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 
 using namespace faults;
 
@@ -43,6 +50,75 @@ TEST(FileFaults, BulletinThatCannotBeWrittenIsARuntimeErrorAndLeavesTheStore) {
         EXPECT_EQ(postAndConfirm(door, sc), c.code) << dump(sc.caller);
         EXPECT_EQ(board.store(), before);
     }
+}
+
+// The files in a board's folder, by name.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A board that already shows an older posting in its bulletin.
+struct PostedBoard : Board {
+    const std::string oldBulletin = "the bulletin of an earlier posting\r\n";
+    std::string before;
+    std::vector<std::string> files;
+    PostedBoard() {
+        doorSys();
+        dir.write("bulletin.ans", oldBulletin);
+        before = store();
+    }
+    void expectUntouched() {
+        EXPECT_EQ(store(), before) << "the old record whole";
+        EXPECT_EQ(dir.read("bulletin.ans"), oldBulletin) << "the old bulletin whole";
+    }
+};
+
+// A full disk: the new bulletin cannot be written, so neither file changes
+// and no half-written scratch file is left.
+TEST(FileFaults, FullDiskStopsThePostingWithBothFilesAsTheyWere) {
+    PostedBoard board;
+    SmallFilesystem disk(board.dir.path(), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no small filesystem here: " << disk.reason();
+    disk.fill("filler");
+    const auto files = filesIn(board.dir.path());
+    DoorProcess door(socketCaller(board));
+    door.start();
+    Screens sc;
+    EXPECT_EQ(postAndConfirm(door, sc), 101) << dump(sc.caller);
+    board.expectUntouched();
+    EXPECT_EQ(filesIn(board.dir.path()), files);
+}
+
+// The store's own write stops part way (past a file-size limit of 4000
+// bytes, inside the 4353-byte record): the record already there is put
+// back whole, and the bulletin is not replaced.
+TEST(FileFaults, StoreWriteStoppingPartWayLeavesTheOldRecordWhole) {
+    PostedBoard board;
+    auto options = socketCaller(board);
+    options.fileSizeLimit = 4000;
+    DoorProcess door(options);
+    door.start();
+    Screens sc;
+    EXPECT_EQ(postAndConfirm(door, sc), 101) << dump(sc.caller);
+    board.expectUntouched();
+}
+
+// A store the door may only read is the run-time error of its open, before
+// the caller can type a posting that could not be kept.
+TEST(FileFaults, ReadOnlyStoreIsARuntimeErrorAtStartUp) {
+    PostedBoard board;
+    chmod(board.dir.path().c_str(), 0755);
+    chmod(board.dir.file("orvo.dat").c_str(), 0444);
+    auto options = socketCaller(board);
+    options.unprivileged = true;  // root writes whatever the mode says
+    DoorProcess door(options);
+    door.start();
+    EXPECT_EQ(door.waitExit(exitMs), 5);
+    EXPECT_NE(door.errorOutput().find("orvo.dat"), std::string::npos) << door.errorOutput();
+    board.expectUntouched();
 }
 
 // Another process holds the file under an exclusive lock for a while.
@@ -113,6 +189,34 @@ TEST(FileFaults, DropFileLockedForTenSecondsEndsWithTheRetryMessage) {
     EXPECT_EQ(door.callerOutput(), "") << "the line was never opened";
 }
 
+// Another program holds orvo.dat under an exclusive lock past the retry,
+// at start-up or when the caller confirms: the screen just stopped. Now the
+// caller gets the farewell, the sysop a report that says why, and the files
+// stay as they were.
+TEST(FileFaults, StoreLockedPastTheRetryGivesTheFarewellAndAReport) {
+    for (bool atConfirmation : {false, true}) {
+        SCOPED_TRACE(atConfirmation ? "locked at the confirmation" : "locked at start-up");
+        PostedBoard board;
+        std::unique_ptr<Locker> locker;
+        if (!atConfirmation) locker = std::make_unique<Locker>(board.dir.file("orvo.dat"), 12);
+        DoorProcess door(socketCaller(board, {"/H3"}, true));
+        door.start();
+        Screens sc;
+        if (atConfirmation) {
+            ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+            door.sendCaller("Ea line never kept\r\r");
+            ASSERT_TRUE(waitCallerScreen(door, sc, "Are you sure?")) << dump(sc.caller);
+            locker = std::make_unique<Locker>(board.dir.file("orvo.dat"), 12);
+            door.sendCaller("Y");
+        }
+        ASSERT_TRUE(locker->locked());
+        EXPECT_EQ(door.waitExit(exitMs), 5);
+        EXPECT_NE(door.callerOutput().find("Returning to the board.."), std::string::npos);
+        EXPECT_NE(door.sysopOutput().find("orvo.dat is held locked by another program"), std::string::npos);
+        board.expectUntouched();
+    }
+}
+
 TEST(FileFaults, TruncatedStoreIsARuntimeError) {
     for (size_t length : {size_t(0), size_t(1), size_t(4352)}) {
         SCOPED_TRACE(length);
@@ -123,6 +227,40 @@ TEST(FileFaults, TruncatedStoreIsARuntimeError) {
         door.start();
         EXPECT_EQ(door.waitExit(exitMs), 100);
         EXPECT_EQ(board.store().size(), length);
+    }
+}
+
+// A FIFO or a device under the name of each file the door reads: a FIFO
+// blocked the door for ever in its open, a drop file linked to /dev/zero
+// spun at full speed for ever. Each is a run-time error at start-up whose
+// report names the file.
+TEST(FileFaults, FifoOrDeviceAsAnInputFileIsAnErrorNamingIt) {
+    struct Case {
+        const char* file;
+        bool setup;  // read by setup mode
+    };
+    const Case cases[] = {{"DOOR.SYS", false}, {"orvo.cfg", false}, {"orvo.dat", false},
+                          {"orvo.ans", false}, {"top.ans", true},   {"bottom.ans", true}};
+    for (const Case& c : cases) {
+        for (bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " linked to /dev/zero"));
+            Board board;
+            board.e2e::Board::doorSys("DOOR.SYS", "COM0:", 60, "\r\n");  // local: no link needed
+            const std::string path = board.dir.file(c.file);
+            std::remove(path.c_str());
+            if (fifo) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            else ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            std::string errors;
+            const int code = runPiped(board.dir.path(), c.setup ? std::vector<std::string>{"INIT"}
+                                                                 : std::vector<std::string>{},
+                                      c.setup ? "bulletin.ans\n" : "", {}, &errors);
+            EXPECT_EQ(code, 5) << errors;
+            std::string lower = errors;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::string name = c.file;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_NE(lower.find(name + " is a fifo or a device"), std::string::npos) << errors;
+        }
     }
 }
 

@@ -90,7 +90,7 @@ void Board::longArt(int n) const {
 }
 
 int runPiped(const std::string& dir, const std::vector<std::string>& args, const std::string& stdinText,
-             const std::vector<std::pair<std::string, std::string>>& env) {
+             const std::vector<std::pair<std::string, std::string>>& env, std::string* errorText) {
     int in[2];
     if (pipe(in) != 0) return -1;
     const std::string binary = orvoBinary();
@@ -131,7 +131,9 @@ int runPiped(const std::string& dir, const std::vector<std::string>& args, const
         }
         usleep(5000);
     }
-    failOnSanitizerReport(code, readErrorFile(errFd), "the door run from a pipe");
+    const std::string errors = readErrorFile(errFd);
+    failOnSanitizerReport(code, errors, "the door run from a pipe");
+    if (errorText) *errorText = errors;
     if (errFd >= 0) close(errFd);
     return code;
 }

@@ -48,10 +48,11 @@ struct Board {
 // The lines of a DOOR.SYS of 31 lines.
 std::vector<std::string> doorSysLines(const std::string& comPort, int minutes, const std::string& name);
 
-// Runs the program with stdin fed from text (a pipe), stdout/stderr to
-// /dev/null, in dir; returns the exit code (-1 on time-out).
+// Runs the program with stdin fed from text (a pipe), stdout to /dev/null,
+// in dir; returns the exit code (-1 on time-out). Its standard error is read
+// for sanitizer reports and handed out through errorText when asked.
 int runPiped(const std::string& dir, const std::vector<std::string>& args, const std::string& stdinText,
-             const std::vector<std::pair<std::string, std::string>>& env = {});
+             const std::vector<std::pair<std::string, std::string>>& env = {}, std::string* errorText = nullptr);
 
 // The record a fresh setup writes with the demo board's top and bottom art.
 std::string freshRecord(const Board& board, const std::string& bulletinPath);

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,19 @@ void setSanitizerEnvironment() {
         const char* now = getenv(name);
         std::string value = now && *now ? std::string(now) + ":" + code : code;
         setenv(name, value.c_str(), 1);
+    }
+}
+
+void applyChildLimits(long fileSizeLimit, bool unprivileged) {
+    if (fileSizeLimit > 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        rlimit r{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (unprivileged && geteuid() == 0) {
+        const gid_t nogroup = 65534;
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(125);
     }
 }
 
@@ -155,6 +170,7 @@ void DoorProcess::start() {
         for (int fd = 3; fd < 256; ++fd)
             if (!(inherited && fd == opt_.socketFd)) close(fd);
         for (const auto& [k, v] : opt_.env) setenv(k.c_str(), v.c_str(), 1);
+        applyChildLimits(opt_.fileSizeLimit, opt_.unprivileged);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(opt_.binary.c_str()));
         for (auto& a : opt_.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -28,6 +28,8 @@ public:
         bool sysopTerminal = false;  // a pty as the sysop's terminal
         int socketFd = 3;            // the descriptor number of an inherited link in the door
         std::string binary;          // default: the built program
+        long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
+        bool unprivileged = false;   // run as nobody when the tests run as root
     };
 
     explicit DoorProcess(Options options);
@@ -98,6 +100,9 @@ private:
 constexpr int sanitizerExitCode = 86;
 // In a child about to exec the door: the sanitizer options above.
 void setSanitizerEnvironment();
+// In a child about to exec the door: the file-size limit and the user of
+// the options (see Options).
+void applyChildLimits(long fileSizeLimit, bool unprivileged);
 // An unlinked scratch file for a child's standard error; -1 on failure.
 int scratchErrorFile();
 // Everything in that file.
