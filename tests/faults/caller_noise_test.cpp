@@ -1,5 +1,6 @@
 // A caller sending random bytes for a few seconds: the door never crashes,
-// keeps the caller's screen inside 80x25, and still answers the Quit key.
+// never sends the caller a cursor position beyond 25;80, keeps the caller's
+// screen the same as the sysop's, and still answers the Quit key.
 #include "tests/faults/faults_support.h"
 
 #include <chrono>
@@ -8,6 +9,34 @@
 using namespace faults;
 
 namespace {
+
+// The first cursor position (CSI row;column H or f) beyond row 25 or column
+// 80 in the bytes, as text; empty when there is none. A terminal clamps such
+// a position, so the screen alone could never show it.
+std::string positionBeyondTheScreen(const std::string& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+        size_t j = i + 2;
+        int values[2] = {1, 1};
+        int n = 0;
+        std::string digits;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+            if (bytes[j] == ';') {
+                if (n < 2 && !digits.empty()) values[n] = std::stoi(digits);
+                ++n;
+                digits.clear();
+            } else if (digits.size() < 6) {
+                digits += bytes[j];
+            }
+            ++j;
+        }
+        if (n < 2 && !digits.empty()) values[n] = std::stoi(digits);
+        if (j < bytes.size() && (bytes[j] == 'H' || bytes[j] == 'f') && (values[0] > 25 || values[1] > 80))
+            return bytes.substr(i + 1, j - i);
+        i = j;
+    }
+    return "";
+}
 
 // Any byte but the menu's hotkeys (E, Q) and the Enter key, so the noise
 // never picks an item and the door must still be at its menu afterwards.
@@ -24,7 +53,7 @@ std::string noise(std::mt19937& rng, size_t n) {
 TEST(CallerNoise, RandomBytesLeaveTheDoorAtItsMenuInsideTheScreen) {
     Board board;
     board.doorSys();
-    DoorProcess door(socketCaller(board));
+    DoorProcess door(socketCaller(board, {"/H3"}, true));
     door.start();
     Screens sc;
     ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
@@ -37,20 +66,20 @@ TEST(CallerNoise, RandomBytesLeaveTheDoorAtItsMenuInsideTheScreen) {
         door.sendCaller(bytes);
         sent += bytes.size();
         door.pump(10);
-        sc.update(door);
-        ASSERT_GE(sc.caller.cursorX(), 1);
-        ASSERT_LE(sc.caller.cursorX(), 80);
-        ASSERT_GE(sc.caller.cursorY(), 1);
-        ASSERT_LE(sc.caller.cursorY(), 25);
         ASSERT_EQ(door.waitExit(0), -1) << "the door ended on noise after " << sent << " bytes";
     }
     door.settle(200);
+    EXPECT_EQ(positionBeyondTheScreen(door.callerOutput()), "");
+    // The caller sees what the sysop sees above the status bar.
+    sc.update(door);
+    for (int r = 1; r <= 23; ++r) EXPECT_EQ(e2e::row(sc.caller, r), e2e::row(sc.sysop, r)) << "row " << r;
+    EXPECT_EQ(sc.caller.cursorX(), sc.sysop.cursorX());
+    EXPECT_EQ(sc.caller.cursorY(), sc.sysop.cursorY());
     door.sendCaller("Q");
     EXPECT_EQ(door.waitExit(exitMs), 0) << dump(sc.caller);
     sc.update(door);
     EXPECT_NE(door.callerOutput().find("Returning to the board.."), std::string::npos);
-    EXPECT_GE(sc.caller.cursorY(), 1);
-    EXPECT_LE(sc.caller.cursorY(), 25);
+    EXPECT_EQ(positionBeyondTheScreen(door.callerOutput()), "");
 }
 
 }  // namespace
