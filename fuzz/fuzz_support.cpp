@@ -56,6 +56,15 @@ void feedKeys(FakePlatform& fake, const std::string& keys, bool fromCaller) {
         fake.pushKeys(keys);
 }
 
+void queueWayOut(FakePlatform& fake, const std::string& answer) {
+    constexpr int rounds = 4;
+    for (int i = 0; i < rounds; ++i)
+        fake.thenDo([&fake, answer] {
+            if (sessionState.inChat) fake.pushKeys(std::string("\0\x2E", 2));  // Alt-C ends the chat
+            fake.pushKeys(answer);
+        });
+}
+
 namespace {
 std::string scratchPath;
 

@@ -46,6 +46,18 @@ void limitIdleWaits(FakePlatform& fake);
 // Keys from the sysop's keyboard (PC key codes) or from the caller's link.
 void feedKeys(FakePlatform& fake, const std::string& keys, bool fromCaller);
 
+// After the input's own keys: a few rounds of the keys that end any wait of
+// a widget or prompt, typed on the sysop's keyboard (Alt-C first while a
+// chat is open, then `answer`), so that every input reaches the target's own
+// check on what the widget returned.
+void queueWayOut(FakePlatform& fake, const std::string& answer);
+
+// Runs the widget call. An end through the exit path (a sysop hang-up or
+// kick among the keys) returns false: there is no result to check. A wait
+// that even the way out did not end is a finding.
+template <typename Call>
+bool runToTheEnd(Call call, const char* what);
+
 // The process's scratch folder, made once and removed at exit.
 const std::string& scratchFolder();
 // Writes the bytes to a file of that name in the scratch folder.
@@ -77,3 +89,19 @@ void requireCursorInWindow(const char* where);
 
 // A text from the first 255 bytes of s.
 Text textOf(const std::string& s);
+
+#include <stdexcept>
+
+#include "platform/program_exit.h"
+
+template <typename Call>
+bool runToTheEnd(Call call, const char* what) {
+    try {
+        call();
+        return true;
+    } catch (const ProgramExit&) {
+        return false;
+    } catch (const std::runtime_error&) {
+        fuzzFailure(what);
+    }
+}

@@ -1,9 +1,9 @@
 // The lightbar menu fed any keys. Input: a flag byte (bit 0: keys from the
 // caller), the start column and row, the item count, the three colours, then
 // per item its hotkey, its text length and its text; the rest are keys, and
-// an Enter ends them. The item returned is one of the menu's, and the cursor
-// stays inside the window.
-#include <stdexcept>
+// an Enter ends them (then, should the menu still wait, the way out: Enter on
+// the sysop's keyboard). The menu returns, the item returned is one of the
+// menu's, and the cursor stays inside the window.
 
 #include "fuzz/fuzz_support.h"
 #include "platform/console.h"
@@ -27,13 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         spec.items[i].text = textOf(in.take(in.byte() % 64));
     }
     feedKeys(fake, in.rest() + "\r", fromCaller);
-    try {
-        int16_t chosen = menuSelect(spec);
-        if (chosen < 1 || chosen > spec.count) fuzzFailure("the menu returned no item of its own");
-    } catch (const ProgramExit&) {
-    } catch (const std::runtime_error&) {
-        // The keys ran out inside a wait.
-    }
+    queueWayOut(fake, "\r");
+    int16_t chosen = 1;
+    if (runToTheEnd([&] { chosen = menuSelect(spec); }, "the menu did not end on Enter") &&
+        (chosen < 1 || chosen > spec.count))
+        fuzzFailure("the menu returned no item of its own");
     requireCursorInWindow("menuSelect");
     return 0;
 }
