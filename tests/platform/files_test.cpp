@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <cctype>
 #include <string>
 #include <sys/file.h>
@@ -64,6 +67,12 @@ TEST(TextFileReader, LineEndsCtrlZAndLongLines) {
         {"long line cut, rest skipped", longLine + "\r\nnext\r\n", 255, {std::string(255, 'x'), "next"}},
         {"capacity of the field", "abcdefgh\nij\n", 5, {"abcde", "ij"}},
         {"CR LF split across fills", acrossFill, 255, {std::string(255, 'a'), "next"}},
+        // A line without end (a file that keeps growing) is given up in
+        // bounded time: past the skip limit the file counts as ended.
+        {"a long line within the skip limit", std::string(maxLineSkip, 'z') + "\r\nnext", 255,
+         {std::string(255, 'z'), "next"}},
+        {"a line past the skip limit ends the file", std::string(maxLineSkip + 300, 'y') + "\r\nnever read\r\n",
+         255, {std::string(255, 'y')}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -150,6 +159,119 @@ TEST(TextFileWriter, FullDiskIsReportedAtClose) {
     EXPECT_EQ(f.writeLine(Text("lost")), 0);  // still in the buffer
     EXPECT_EQ(f.close(), rtDiskWriteError);
     EXPECT_FALSE(f.isOpen());
+}
+
+// Opening a FIFO for reading waited for a writer for ever, and a device
+// such as /dev/zero gave lines without end. Reading opens refuse anything
+// but a regular file at once, and say why; writing to a device still works.
+TEST(NotAFile, FifosAndDevicesAreRefusedForReading) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+    dir.write("plain", "x\r\n");
+    for (const char* name : {"pipe", "zero"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isSpecialFile(Text(dir.file(name))));
+        TextFile text;
+        text.assign(Text(dir.file(name)));
+        EXPECT_EQ(text.reset(), rtAccessDenied);
+        EXPECT_TRUE(text.notAFile());
+        EXPECT_FALSE(text.heldByAnother());
+        RecordFile record;
+        record.assign(Text(dir.file(name)), 4);
+        EXPECT_EQ(record.reset(), rtAccessDenied);
+        EXPECT_TRUE(record.notAFile());
+    }
+    EXPECT_FALSE(isSpecialFile(Text(dir.file("plain"))));
+    EXPECT_FALSE(isSpecialFile(Text(dir.path())));
+    EXPECT_FALSE(isSpecialFile(Text(dir.file("missing"))));
+    TextFile plain;
+    plain.assign(Text(dir.file("plain")));
+    EXPECT_EQ(plain.reset(), 0);
+    EXPECT_FALSE(plain.notAFile());
+
+    TextFile device;
+    device.assign(Text("/dev/null"));
+    ASSERT_EQ(device.rewriteReplacing(), 0);
+    EXPECT_EQ(device.writeLine(Text("into nothing")), 0);
+    EXPECT_EQ(device.close(), 0);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written, never replaced";
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The bulletin was emptied and rewritten in place, so a reader (or another
+// node writing at the same time) could see a mix. A replacing write is seen
+// whole or not at all.
+TEST(TextFileReplacing, TheOldFileStaysWholeUntilTheNewOneIsInPlace) {
+    TempDir dir;
+    dir.write("bull.ans", "old bulletin\r\n");
+    chmod(dir.file("bull.ans").c_str(), 0640);
+    int reader = ::open(dir.file("bull.ans").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    {
+        TextFile f;
+        f.assign(Text(dir.file("BULL.ANS")));  // found without regard to case
+        ASSERT_EQ(f.rewriteReplacing(), 0);
+        ASSERT_EQ(f.writeLine(Text("new bulletin")), 0);
+        ASSERT_EQ(f.sync(), 0);
+        EXPECT_EQ(dir.read("bull.ans"), "old bulletin\r\n") << "nothing seen before close";
+        ASSERT_EQ(f.close(), 0);
+    }
+    EXPECT_EQ(dir.read("bull.ans"), "new bulletin\r\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"bull.ans"});
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("bull.ans").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's permissions";
+    // A reader that had the old file open reads it whole.
+    char buf[64];
+    ssize_t n = ::read(reader, buf, sizeof buf);
+    ::close(reader);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "old bulletin\r\n");
+}
+
+TEST(TextFileReplacing, AWriteThatEndsWithoutCloseLeavesTheOldFile) {
+    TempDir dir;
+    dir.write("bull.ans", "old bulletin\r\n");
+    {
+        TextFile f;
+        f.assign(Text(dir.file("bull.ans")));
+        ASSERT_EQ(f.rewriteReplacing(), 0);
+        ASSERT_EQ(f.writeLine(Text("half of a new")), 0);
+        ASSERT_EQ(f.sync(), 0);
+    }  // an error on the way: the file object goes without close()
+    EXPECT_EQ(dir.read("bull.ans"), "old bulletin\r\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"bull.ans"});
+
+    TextFile missing;
+    missing.assign(Text(dir.file("no/such/bull.ans")));
+    EXPECT_EQ(missing.rewriteReplacing(), rtPathNotFound);
+}
+
+// A sysop's symbolic link to the board's text folder keeps working: the file
+// it points to is replaced, the link stays.
+TEST(TextFileReplacing, ASymbolicLinkKeepsPointingAtTheNewFile) {
+    TempDir dir;
+    mkdir(dir.file("board").c_str(), 0755);
+    dir.write("board/bull.ans", "old\r\n");
+    ASSERT_EQ(symlink(dir.file("board/bull.ans").c_str(), dir.file("link.ans").c_str()), 0);
+    TextFile f;
+    f.assign(Text(dir.file("link.ans")));
+    ASSERT_EQ(f.rewriteReplacing(), 0);
+    ASSERT_EQ(f.writeLine(Text("new")), 0);
+    ASSERT_EQ(f.close(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("link.ans").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.read("board/bull.ans"), "new\r\n");
+    EXPECT_EQ(namesIn(dir.file("board")), std::vector<std::string>{"bull.ans"});
 }
 
 TEST(TextFileConsole, EmptyNameWritesOnTheLocalConsole) {
@@ -386,6 +508,43 @@ TEST(Sharing, DenyNoneRecordFilesOpenInSeveralCopies) {
     char got[8];
     EXPECT_EQ(second.readRecord(got), 0);
     EXPECT_EQ(std::string(got, 8), "12345678");
+    fileMode = saved;
+}
+
+// True when another open of the file could take a shared lock now.
+bool sharedLockFree(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    bool free = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
+// A posting reads the record, changes it and writes it, with other files
+// written in between: the exclusive lock is held across all of it, and let
+// go by unlockRecords (or the close).
+TEST(Sharing, RecordLockHeldAcrossSeveralOperations) {
+    TempDir dir;
+    dir.write("orvo.dat", "abcd");
+    uint8_t saved = fileMode;
+    fileMode = accessReadWrite | shareDenyNone;
+    RecordFile f;
+    f.assign(Text(dir.file("orvo.dat")), 4);
+    ASSERT_EQ(f.reset(), 0);
+    EXPECT_TRUE(sharedLockFree(dir.file("orvo.dat")));
+    ASSERT_EQ(f.lockRecords(), 0);
+    char got[4];
+    ASSERT_EQ(f.readRecord(got), 0);
+    EXPECT_FALSE(sharedLockFree(dir.file("orvo.dat"))) << "kept after the read";
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_EQ(f.writeRecord("wxyz"), 0);
+    ASSERT_EQ(f.flush(), 0);
+    EXPECT_FALSE(sharedLockFree(dir.file("orvo.dat"))) << "kept after the write";
+    ASSERT_EQ(f.unlockRecords(), 0);
+    EXPECT_TRUE(sharedLockFree(dir.file("orvo.dat")));
+    ASSERT_EQ(f.lockRecords(), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_TRUE(sharedLockFree(dir.file("orvo.dat")));
+    EXPECT_EQ(dir.read("orvo.dat"), "wxyz");
     fileMode = saved;
 }
 

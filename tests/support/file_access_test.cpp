@@ -194,6 +194,29 @@ TEST_F(FileAccess, RetryingOpenOfAMissingFileAlsoEndsTheProgram) {
     EXPECT_EQ(consoleRow(1), "Error accessing file!");
 }
 
+// A FIFO under the name blocked the open for ever; a device (a drop file
+// linked to /dev/zero) was read without end. Neither is retried: the
+// run-time error says at once what the file is.
+TEST_F(FileAccess, RetryingOpenOfAFifoOrDeviceIsAnErrorNamingItAtOnce) {
+    ASSERT_EQ(mkfifo(dir.file("door.fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("door.zero").c_str()), 0);
+    for (const char* name : {"door.fifo", "door.zero"}) {
+        SCOPED_TRACE(name);
+        resetProgramState();
+        CountingPlatform fake;
+        TextFile file;
+        file.assign(name);
+        EXPECT_EQ(exitCodeOf([&] { resetWithRetry(file); }), rtAccessDenied);
+        EXPECT_EQ(fake.delays, 0u);
+        bool named = false;
+        for (int r = 1; r <= 25; ++r)
+            if (consoleRow(r).find(std::string(name) + " is a FIFO or a device, not a file") != std::string::npos)
+                named = true;
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(fileExistsBySearch(name)) << "present, only not a file";
+    }
+}
+
 TEST_F(FileAccess, RecordFileOpenedAfterTheRetryingOpenIsSharedWithOtherCopies) {
     FakePlatform fake;
     dir.write("orvo.dat", std::string(4353, '\0'));
