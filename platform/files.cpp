@@ -365,9 +365,12 @@ int TextFile::rewriteReplacing() {
     }
     int f = mkostemp(replacement_, O_CLOEXEC);
     if (f < 0) {
-        int err = openError(errno, replaced_);
+        int failure = errno;
         replacement_[0] = replaced_[0] = '\0';
-        return err;
+        // A folder we may not write in, holding a file we may: the file is
+        // rewritten in place as before, rather than not at all.
+        if (exists && (failure == EACCES || failure == EPERM) && access(path, W_OK) == 0) return rewrite();
+        return openError(failure, path);
     }
     // The new file gets the old one's permissions (and owner, where we may
     // give it), or those a plain create would give.

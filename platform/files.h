@@ -71,8 +71,8 @@ public:
     // and renames it over the old one, so readers see the old file or the
     // new one whole, never a mix. Closed without close() (an error on the
     // way), the new file is removed and the old one stays. A name that is a
-    // symbolic link replaces the file it points to; a device is written as
-    // rewrite() does.
+    // symbolic link replaces the file it points to; a device, or a file in
+    // a folder we may not write in, is written in place as rewrite() does.
     int rewriteReplacing();
     // Flushes what was written to the disk (the new file stays unseen until
     // close()).

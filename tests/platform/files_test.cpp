@@ -255,6 +255,33 @@ TEST(TextFileReplacing, AWriteThatEndsWithoutCloseLeavesTheOldFile) {
     EXPECT_EQ(missing.rewriteReplacing(), rtPathNotFound);
 }
 
+// A bulletin the door may write in a folder it may not (a board's text
+// folder): a new file cannot be made beside it, so it is rewritten in place
+// as it always was, rather than the posting failing.
+TEST(TextFileReplacing, AFolderWeMayNotWriteInGetsTheFileRewrittenInPlace) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    mkdir(dir.file("text").c_str(), 0755);
+    dir.write("text/bull.ans", "old\r\n");
+    chmod(dir.file("text/bull.ans").c_str(), 0666);
+    chmod(dir.file("text").c_str(), 0555);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        TextFile f;
+        f.assign(Text(dir.file("text/bull.ans")));
+        if (f.rewriteReplacing() != 0 || f.writeLine(Text("new")) != 0 || f.close() != 0) _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.file("text").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("text/bull.ans"), "new\r\n");
+    EXPECT_EQ(namesIn(dir.file("text")), std::vector<std::string>{"bull.ans"});
+}
+
 // A sysop's symbolic link to the board's text folder keeps working: the file
 // it points to is replaced, the link stays.
 TEST(TextFileReplacing, ASymbolicLinkKeepsPointingAtTheNewFile) {
