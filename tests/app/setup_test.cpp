@@ -9,21 +9,22 @@
 #include "platform/console.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
+#include "tests/harness/store_layout.h"
 #include "tests/harness/temp_dir.h"
 
 namespace {
 
-constexpr std::size_t recordSize = 4353;
-constexpr std::size_t authorOffset = 1280, topOffset = 1536, bottomOffset = 2816, pathOffset = 4096;
+using storeLayout::authorOffset;
+using storeLayout::bottomOffset;
+using storeLayout::pathOffset;
+using storeLayout::recordSize;
+using storeLayout::topOffset;
 
 // A record image: all zero, with each given text stored as its length byte
 // and its bytes at the field's offset.
 struct RecordImage {
-    std::string bytes = std::string(recordSize, '\0');
-    void put(std::size_t offset, const std::string& text) {
-        bytes[offset] = static_cast<char>(text.size());
-        bytes.replace(offset + 1, text.size(), text);
-    }
+    std::string bytes = storeLayout::emptyRecord();
+    void put(std::size_t offset, const std::string& text) { storeLayout::put(bytes, offset, text); }
 };
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }

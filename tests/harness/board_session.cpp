@@ -43,10 +43,7 @@ std::vector<std::string> fiveLines(const std::string& bytes) {
     return lines;
 }
 
-void putField(std::string& record, size_t offset, const std::string& text) {
-    record[offset] = static_cast<char>(text.size());
-    record.replace(offset + 1, text.size(), text);
-}
+void putField(std::string& record, size_t offset, const std::string& text) { storeLayout::put(record, offset, text); }
 
 std::string centred79(const std::string& text) {
     const size_t pad = (79 - text.size()) / 2;
@@ -150,14 +147,12 @@ std::string freshRecord(const Board& board, const std::string& bulletinPath) {
     return record;
 }
 
-std::string fieldText(const std::string& record, size_t offset) {
-    return record.substr(offset + 1, static_cast<unsigned char>(record[offset]));
-}
+std::string fieldText(const std::string& record, size_t offset) { return storeLayout::field(record, offset); }
 
 std::string withMessage(std::string record, const std::vector<std::string>& lines, const std::string& author) {
     for (size_t i = 0; i < 5; ++i) {
         const std::string text = i < lines.size() ? lines[i] : "";
-        putField(record, 256 * i, text);
+        putField(record, storeLayout::lineOffset(static_cast<int>(i) + 1), text);
     }
     putField(record, authorOffset, author);
     return record;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/store_layout.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/vterm_screen.h"
 
@@ -20,11 +21,11 @@ constexpr int waitMs = 15000;
 constexpr int exitMs = 20000;
 
 // The store record's size and the offsets of its fields.
-constexpr size_t recordSize = 4353;
-constexpr size_t authorOffset = 1280;
-constexpr size_t topOffset = 1536;
-constexpr size_t bottomOffset = 2816;
-constexpr size_t pathOffset = 4096;
+using storeLayout::authorOffset;
+using storeLayout::bottomOffset;
+using storeLayout::pathOffset;
+using storeLayout::recordSize;
+using storeLayout::topOffset;
 
 // A board folder: the demo art, top and bottom lines, and an orvo.cfg.
 struct Board {
