@@ -8,6 +8,7 @@
 #include "door/door_state.h"
 #include "door/session.h"
 #include "input/status_bar.h"
+#include "platform/board_log.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -33,8 +34,11 @@ bool setupRequested() { return upperCase(paramStr(1)) == "INIT"; }
 // Warns the sysop on the local screen when the door has not been set up; the
 // missing file stops the program later, where it is opened.
 void warnWhenNotSetUp() {
-    if (!fileExists(configName) || !fileExists(messageStoreName))
-        console.write("The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n");
+    if (!fileExists(configName) || !fileExists(messageStoreName)) {
+        static const char warning[] = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n";
+        console.write(warning);
+        logToBoard(warning);
+    }
 }
 
 void fillMainMenu() {

@@ -1,11 +1,23 @@
 // Program entry: the POSIX platform, then the driver; every end comes back
 // here as ProgramExit, and the platform restores the terminal on the way out.
+#include <cstdio>
+#include <cstring>
+
+#include "app/attach_watcher.h"
 #include "app/driver.h"
 #include "platform/command_args.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--attach") == 0) {
+        int node = 1;
+        if (argc > 3 || !attachNodeFromArgument(argc == 3 ? argv[2] : nullptr, node)) {
+            std::fputs("usage: orvo --attach [NODE]   (NODE: 1 to 255)\n", stderr);
+            return 1;
+        }
+        return runAttachWatcher(node);
+    }
     setCommandLine(argc, argv);
     int code = 0;
     try {

@@ -2,6 +2,7 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
+#include "platform/board_log.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
@@ -28,7 +29,9 @@ void loadDoorConfig() {
         bool atEnd = false;
         ioCheck(file.eof(atEnd), file.name());
         if (atEnd) {
-            localMessage("|03n|11ot enough lines in .cfg file!  read the docs!\r\n");
+            const Text message = "|03n|11ot enough lines in .cfg file!  read the docs!\r\n";
+            localMessage(message);
+            logToBoard(message);
             errorTone();
             ioCheck(file.close(), file.name());
             haltProgram(2);

@@ -1,5 +1,6 @@
 #include "door/local_messages.h"
 
+#include "platform/board_log.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
@@ -40,6 +41,7 @@ void errorTone() {
 
 void startupFailure(const Text& message, int exitCode) {
     localMessage(message);
+    logToBoard(message);
     errorTone();
     haltProgram(exitCode);
 }

@@ -44,34 +44,64 @@ void SysopView::moveTo(int row, int col) {
     termCol_ = col;
 }
 
-void SysopView::begin(int fd) {
+void SysopView::begin(int fd, const LocalConsole& screen) {
     shadowValid_ = false;
     termAttr_ = -1;
     cursorVisible_ = -1;
-    drawnBells_ = console.bellCount;
+    drawnBells_ = screen.bellCount;
     put("\x1b[0m\x1b[?7l\x1b[H\x1b[2J");
     termRow_ = termCol_ = 1;
+    cleared_ = true;
     flush(fd);
 }
 
-void SysopView::draw(int fd) {
-    if (console.bellCount != drawnBells_) {
-        drawnBells_ = console.bellCount;
+void SysopView::resize(int rows, int columns) {
+    ViewLayout next = ViewLayout::forTerminal(rows, columns);
+    if (next.terminalRows == layout_.terminalRows && next.terminalColumns == layout_.terminalColumns) return;
+    layout_ = next;
+    shadowValid_ = false;
+    cleared_ = false;
+}
+
+void SysopView::drawNotice() {
+    if (layout_.noticeRow == 0) return;
+    char text[160];
+    int n = layout_.noticeText(text, sizeof text);
+    moveTo(layout_.noticeRow, 1);
+    put("\x1b[0;30;47m");
+    termAttr_ = 0x70;
+    put(text, static_cast<std::size_t>(n));
+    termRow_ = termCol_ = 0;  // where the cursor stands after it is not tracked
+}
+
+void SysopView::draw(int fd, const LocalConsole& screen) {
+    if (screen.bellCount != drawnBells_) {
+        drawnBells_ = screen.bellCount;
         put("\a");
     }
-    if (!shadowValid_ || console.generation != drawnGeneration_) drawCells(fd);
-    drawCursor();
+    if (!cleared_) {
+        put("\x1b[0m\x1b[H\x1b[2J");
+        termRow_ = termCol_ = 1;
+        termAttr_ = -1;
+        cleared_ = true;
+        shadowValid_ = false;
+    }
+    if (!shadowValid_) drawNotice();
+    if (!shadowValid_ || screen.generation != drawnGeneration_) drawCells(fd, screen);
+    drawCursor(screen);
     flush(fd);
 }
 
-void SysopView::drawCells(int fd) {
+void SysopView::drawCells(int fd, const LocalConsole& screen) {
     for (int r = 0; r < screenRows; ++r) {
-        for (int c = 0; c < screenColumns; ++c) {
-            const Cell cell = console.cells[r][c];
+        const int termRow = layout_.terminalRowOf(r + 1);
+        if (termRow == 0) continue;
+        for (int c = 0; c < layout_.columns; ++c) {
+            const Cell cell = screen.cells[r][c];
             Cell& seen = shadow_[r][c];
             if (shadowValid_ && seen.ch == cell.ch && seen.attr == cell.attr) continue;
             if (n_ > sizeof out_ - 64) flush(fd);
-            if (termRow_ != r + 1 || termCol_ != c + 1) moveTo(r + 1, c + 1);
+            if (termRow_ != termRow || termCol_ != c + 1) moveTo(termRow, c + 1);
             if (termAttr_ != cell.attr) {
                 char sgr[24];
                 put(sgr, static_cast<std::size_t>(sgrOf(cell.attr, sgr)));
@@ -81,19 +111,22 @@ void SysopView::drawCells(int fd) {
             put(glyph, static_cast<std::size_t>(cp437ToUtf8(cell.ch, glyph)));
             seen = cell;
             // Autowrap is off: the cursor stays in the last column.
-            termCol_ = c + 2 <= screenColumns ? c + 2 : 0;
+            termCol_ = c + 2 <= layout_.terminalColumns ? c + 2 : 0;
         }
     }
     shadowValid_ = true;
-    drawnGeneration_ = console.generation;
+    drawnGeneration_ = screen.generation;
 }
 
-// The cursor where the console has it, shown or hidden as its shape says.
-void SysopView::drawCursor() {
-    int row = console.curY < 1 ? 1 : console.curY > screenRows ? screenRows : console.curY;
-    int col = console.curX < 1 ? 1 : console.curX > screenColumns ? screenColumns : console.curX;
-    if (termRow_ != row || termCol_ != col) moveTo(row, col);
-    int visible = (console.cursorShape & 0x2000) ? 0 : 1;
+// The cursor where the console has it, shown or hidden as its shape says
+// (hidden too when its cell is not on the terminal).
+void SysopView::drawCursor(const LocalConsole& screen) {
+    int row = screen.curY < 1 ? 1 : screen.curY > screenRows ? screenRows : screen.curY;
+    int col = screen.curX < 1 ? 1 : screen.curX > screenColumns ? screenColumns : screen.curX;
+    const int termRow = layout_.terminalRowOf(row);
+    const bool onTerminal = termRow != 0 && col <= layout_.columns;
+    if (onTerminal && (termRow_ != termRow || termCol_ != col)) moveTo(termRow, col);
+    int visible = (screen.cursorShape & 0x2000) || !onTerminal ? 0 : 1;
     if (visible != cursorVisible_) {
         put(visible ? "\x1b[?25h" : "\x1b[?25l");
         cursorVisible_ = visible;
@@ -102,7 +135,7 @@ void SysopView::drawCursor() {
 
 void SysopView::end(int fd) {
     put("\x1b[0m\x1b[?7h\x1b[?25h");
-    moveTo(screenRows, 1);
+    moveTo(layout_.lastRow(), 1);
     put("\r\n");
     flush(fd);
     shadowValid_ = false;

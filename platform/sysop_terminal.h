@@ -13,13 +13,19 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/view_layout.h"
 
 class SysopView {
 public:
     // Takes the terminal over: autowrap off, colours reset, screen cleared.
-    void begin(int fd);
-    // Sends what changed since the last draw, then the cursor.
-    void draw(int fd);
+    void begin(int fd, const LocalConsole& screen = console);
+    // Sends what changed since the last draw, then the cursor. A watcher
+    // draws its copy of the door's screen; the door draws the console.
+    void draw(int fd, const LocalConsole& screen = console);
+    // The terminal's size changed (or is known now): the next draw starts
+    // over on a cleared terminal.
+    void resize(int rows, int columns);
+    const ViewLayout& layout() const { return layout_; }
     // Leaves the terminal usable: colours reset, autowrap and cursor back on,
     // the cursor below the drawn screen.
     void end(int fd);
@@ -32,9 +38,12 @@ private:
     void put(const char* s);
     void moveTo(int row, int col);  // 1-based
     void flush(int fd);
-    void drawCells(int fd);
-    void drawCursor();
+    void drawCells(int fd, const LocalConsole& screen);
+    void drawCursor(const LocalConsole& screen);
+    void drawNotice();
 
+    ViewLayout layout_;
+    bool cleared_ = true;  // the terminal holds nothing of an earlier layout
     Cell shadow_[screenRows][screenColumns] = {};
     bool shadowValid_ = false;
     uint64_t drawnGeneration_ = 0;

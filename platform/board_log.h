@@ -1,0 +1,27 @@
+// The board's log: when standard error is not a terminal (a board's log file
+// or a pipe), each start-up and run-time error also goes there as one plain
+// line, `orvo: node 1: unable to find ...`, without colour codes or control
+// bytes, CP437 text as UTF-8. Never when standard error is the caller's link.
+#pragma once
+
+#include <cstddef>
+
+#include "support/short_string.h"
+
+// Whether standard error is a board's log (checked on each line: the link may
+// have taken a descriptor since).
+bool stderrIsBoardLog();
+
+// Writes one line of a pipe-coded local message (pipe codes, CR, LF and other
+// control bytes left out; nothing when no text is left).
+void logToBoard(const Text& pipeCodedMessage);
+// The same for plain text.
+void logToBoard(const char* text);
+
+// The line as it is written, without the end of line; returns its length.
+// (For tests; `node` 0 takes the door's node.)
+std::size_t boardLogLine(const char* text, std::size_t n, bool pipeCoded, int node, char* out, std::size_t room);
+
+// A descriptor that is the caller's link: standard error is no log when it
+// is the same open file. -1 when there is none.
+void setBoardLogLinkDescriptor(int fd);
