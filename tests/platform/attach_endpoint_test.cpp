@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/attach_endpoint.h"
+#include "platform/attach_protocol.h"
+#include "tests/harness/pty_tools.h"
+#include "tests/harness/temp_dir.h"
+
+using namespace attach;
+
+namespace {
+
+UniqueFd connectTo(int node) {
+    char path[108];
+    attachSocketPath(node, path, sizeof path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fd.reset();
+    return fd;
+}
+
+void sendHello(int fd) {
+    uint8_t b[8];
+    writeAllTo(fd, std::string(reinterpret_cast<char*>(b), writeHello(b, sizeof b)));
+}
+
+void sendKeys(int fd, const std::string& keys) {
+    uint8_t b[300];
+    std::size_t n = writeKeys(reinterpret_cast<const uint8_t*>(keys.data()), keys.size(), b, sizeof b);
+    writeAllTo(fd, std::string(reinterpret_cast<char*>(b), n));
+}
+
+struct Door {
+    AttachEndpoint endpoint;
+    LocalConsole screen;
+    std::string keys;
+    uint64_t now = 1000;
+
+    Door() {
+        endpoint.setKeySink(
+            [](void* ctx, const uint8_t* b, std::size_t n) {
+                static_cast<Door*>(ctx)->keys.append(reinterpret_cast<const char*>(b), n);
+            },
+            this);
+    }
+    // One pass of the door's wait: poll (without blocking), serve, update.
+    // `ms` is the time the pass stands for; poll() waits at most pollMs of it.
+    void pass(int ms = 10, int pollMs = 10) {
+        pollfd fds[AttachEndpoint::maxWatchers + 1];
+        int n = endpoint.addPollFds(fds, AttachEndpoint::maxWatchers + 1);
+        ::poll(fds, static_cast<nfds_t>(n), pollMs < ms ? pollMs : ms);
+        now += static_cast<uint64_t>(ms);
+        endpoint.afterPoll(fds, n, screen, now);
+    }
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) pass();
+    }
+    void write(int row, const char* text) {
+        screen.gotoXY(1, row);
+        screen.write(text);
+    }
+};
+
+// What a watcher received, applied to its screen copy.
+struct Watcher {
+    UniqueFd fd;
+    WatchedScreen screen;
+    WatchedScreen::Status status = WatchedScreen::Status::ok;
+    bool closed = false;
+    void read(int ms = 50) {
+        std::string got = readFor(fd.get(), ms, ms < 20 ? ms : 20);
+        status = screen.feed(reinterpret_cast<const uint8_t*>(got.data()), got.size());
+        char b;
+        closed = ::recv(fd.get(), &b, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+    }
+    std::string row(int r) const {
+        std::string s;
+        for (int c = 0; c < screenColumns; ++c) s += static_cast<char>(screen.screen().cells[r - 1][c].ch);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+};
+
+class AttachEndpointTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir.enter(); }
+    TempDir dir;
+};
+
+TEST_F(AttachEndpointTest, WatchersSeeTheScreenAtOnceThenItsChangesAndTheirKeysReachTheDoor) {
+    Door door;
+    door.write(1, "before anyone watched");
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why)) << std::strerror(why);
+    // Only the door's user may open the folder and the socket.
+    struct stat st;
+    ASSERT_EQ(::lstat(attachFolder, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(".orvo-attach/node1", &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    Watcher a;
+    a.fd = connectTo(1);
+    ASSERT_GE(a.fd.get(), 0);
+    sendHello(a.fd.get());
+    door.passes(3);
+    a.read();
+    ASSERT_TRUE(a.screen.hasScreen());
+    EXPECT_EQ(a.row(1), "before anyone watched");
+
+    door.write(2, "a change");
+    door.passes(6);
+    a.read();
+    EXPECT_EQ(a.row(2), "a change");
+
+    // A second watcher starts from the screen as it is now; both follow on.
+    Watcher b;
+    b.fd = connectTo(1);
+    sendHello(b.fd.get());
+    door.passes(3);
+    b.read();
+    EXPECT_EQ(b.row(2), "a change");
+    door.write(3, "for both");
+    door.passes(6);
+    a.read();
+    b.read();
+    EXPECT_EQ(a.row(3), "for both");
+    EXPECT_EQ(b.row(3), "for both");
+    EXPECT_EQ(door.endpoint.watcherCount(), 2);
+
+    sendKeys(a.fd.get(), "\x1b" "c");
+    sendKeys(b.fd.get(), "hi");
+    door.passes(3);
+    EXPECT_NE(door.keys.find("\x1b" "c"), std::string::npos);
+    EXPECT_NE(door.keys.find("hi"), std::string::npos);
+
+    // The door's end: the last screen, then the end, then the socket is gone.
+    door.write(4, "Returning to the board..");
+    door.endpoint.finish(door.screen);
+    a.read();
+    b.read();
+    EXPECT_EQ(a.status, WatchedScreen::Status::ended);
+    EXPECT_EQ(b.status, WatchedScreen::Status::ended);
+    EXPECT_EQ(a.row(4), "Returning to the board..");
+    EXPECT_NE(::lstat(".orvo-attach/node1", &st), 0);
+}
+
+// Many screen changes between two passes of the wait go out as one update.
+TEST_F(AttachEndpointTest, ChangesAreCoalescedIntoFewUpdates) {
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    Watcher a;
+    a.fd = connectTo(1);
+    sendHello(a.fd.get());
+    door.passes(2);
+    a.read();
+    std::size_t bytes = 0;
+    for (int i = 0; i < 200; ++i) {
+        door.write(5, i % 2 ? "odd " : "even");
+        door.pass(1);  // a pass each millisecond: at most one update per interval
+        std::string got = readFor(a.fd.get(), 1, 1);
+        bytes += got.size();
+        a.screen.feed(reinterpret_cast<const uint8_t*>(got.data()), got.size());
+    }
+    door.passes(6);
+    a.read();
+    EXPECT_EQ(a.row(5), "odd");
+    // 200 ms of changes: about five updates of a few cells each.
+    EXPECT_LT(bytes, 200u);
+}
+
+// The fault this keeps out: a watcher that stops reading filled the door's
+// buffer, and the door then waited for it (the caller's output with it).
+TEST_F(AttachEndpointTest, AWatcherThatStopsReadingIsDroppedAndTheOthersGoOn) {
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    Watcher stuck, live;
+    stuck.fd = connectTo(1);
+    live.fd = connectTo(1);
+    int small = 4096;
+    ::setsockopt(stuck.fd.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sendHello(stuck.fd.get());
+    sendHello(live.fd.get());
+    door.passes(2);
+    for (int i = 0; i < 400 && door.endpoint.watcherCount() == 2; ++i) {
+        for (int r = 1; r <= 25; ++r) {
+            char row[81];
+            std::memset(row, 'a' + (i + r) % 26, 80);
+            row[80] = 0;
+            door.write(r, row);
+        }
+        door.pass(40, 0);
+        live.read(5);
+    }
+    EXPECT_EQ(door.endpoint.watcherCount(), 1) << "the stuck watcher is dropped";
+    door.write(1, "still here");
+    door.passes(6);
+    live.read();
+    EXPECT_EQ(live.row(1).substr(0, 10), "still here");
+}
+
+TEST_F(AttachEndpointTest, GarbageOrAGoneWatcherIsDroppedWithoutAKey) {
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    Watcher noise, gone, keeps;
+    noise.fd = connectTo(1);
+    gone.fd = connectTo(1);
+    keeps.fd = connectTo(1);
+    sendHello(keeps.fd.get());
+    sendHello(gone.fd.get());
+    door.passes(2);
+    writeAllTo(noise.fd.get(), "GET / HTTP/1.0\r\n\r\n");
+    gone.fd.reset();
+    door.passes(4);
+    EXPECT_EQ(door.endpoint.watcherCount(), 1);
+    EXPECT_EQ(door.keys, "");
+    noise.read();
+    EXPECT_TRUE(noise.closed);
+}
+
+// The credential check, with a stand-in for the peer's user id: another user
+// is refused with a reason and never becomes a watcher.
+TEST_F(AttachEndpointTest, AnotherUserIsRefused) {
+    Door door;
+    door.endpoint.setPeerUid([](int, uid_t& uid) {
+        uid = ::geteuid() + 1;
+        return true;
+    });
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    Watcher other;
+    other.fd = connectTo(1);
+    sendHello(other.fd.get());
+    sendKeys(other.fd.get(), "\x1b" "h");
+    door.passes(3);
+    other.read();
+    EXPECT_EQ(other.status, WatchedScreen::Status::refused);
+    EXPECT_NE(std::string(other.screen.refusal()).find("only the user"), std::string::npos);
+    EXPECT_FALSE(other.screen.hasScreen()) << "nothing of the screen";
+    EXPECT_EQ(door.endpoint.watcherCount(), 0);
+    EXPECT_EQ(door.keys, "");
+    // A peer whose credentials cannot be read is refused too.
+    door.endpoint.setPeerUid([](int, uid_t&) { return false; });
+    Watcher unknown;
+    unknown.fd = connectTo(1);
+    door.passes(3);
+    unknown.read();
+    EXPECT_EQ(unknown.status, WatchedScreen::Status::refused);
+}
+
+TEST_F(AttachEndpointTest, AStaleSocketIsReplacedALiveDoorsIsLeftAlone) {
+    ASSERT_EQ(::mkdir(attachFolder, 0700), 0);
+    {  // a crashed door's socket: bound, never removed
+        UniqueFd s(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, ".orvo-attach/node2");
+        ASSERT_EQ(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(2, why)) << std::strerror(why);
+    Watcher a;
+    a.fd = connectTo(2);
+    sendHello(a.fd.get());
+    door.passes(2);
+    a.read();
+    EXPECT_TRUE(a.screen.hasScreen());
+
+    Door second;
+    EXPECT_FALSE(second.endpoint.open(2, why));
+    EXPECT_EQ(why, EEXIST);
+    EXPECT_EQ(door.endpoint.watcherCount(), 1) << "the live door keeps its socket and watcher";
+
+    // A folder open to others is closed up; one of another kind is not used.
+    door.endpoint.close();
+    ::rmdir(attachFolder);
+    ASSERT_EQ(::mkdir(attachFolder, 0755), 0);
+    ASSERT_EQ(::chmod(attachFolder, 0755), 0);
+    ASSERT_TRUE(second.endpoint.open(3, why));
+    struct stat st;
+    ASSERT_EQ(::lstat(attachFolder, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    second.endpoint.close();
+    ::rmdir(attachFolder);
+    ASSERT_EQ(::symlink("/tmp", attachFolder), 0);
+    EXPECT_FALSE(second.endpoint.open(1, why));
+    EXPECT_EQ(why, EPERM);
+    ::unlink(attachFolder);
+}
+
+}  // namespace
