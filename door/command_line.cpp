@@ -72,6 +72,18 @@ void parseCommandLine() {
     endInBackslash(startLines[2]);
 }
 
+bool runsWithoutCallerLink() {
+    if (upperCase(paramStr(1)) == "INIT") return true;
+    int count = paramCount();
+    if (count > maxParams) count = maxParams;
+    for (int i = 1; i <= count; ++i) {
+        const ShortString<35> entry = paramEntry(i);
+        if (entry.length() >= 2 && (entry.at(1) == '-' || entry.at(1) == '/') && (entry.at(2) == 'L' || entry.at(2) == '?'))
+            return true;
+    }
+    return false;
+}
+
 void showCommandHelp() {
     localMessage("\r\n");
     localMessage("|08[|11c|03ommand |11l|03ine |11h|03elp|08]\r\n");

@@ -1,0 +1,184 @@
+// The sysop watching a call with `orvo --attach`: the door on a socket link
+// with nobody at its terminal, watchers on ptys of their own.
+#include "tests/harness/board_session.h"
+#include "tests/harness/watcher_process.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+DoorProcess::Options socketCaller(const Board& board, std::vector<std::string> args = {}) {
+    args.push_back("/H3");
+    auto o = optionsIn(board, DoorProcess::Link::socket, std::move(args), false);
+    o.socketFd = 3;
+    return o;
+}
+
+WatcherProcess::Options watcherIn(const Board& board, int rows = 25, int columns = 80) {
+    WatcherProcess::Options o;
+    o.workDir = board.dir.path();
+    o.rows = rows;
+    o.columns = columns;
+    return o;
+}
+
+bool watcherShows(WatcherProcess& w, DoorProcess& door, Screens& sc, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        for (int r = 1; r <= w.screen().rows(); ++r)
+            if (w.screen().rowText(r).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        w.pump(20);
+        door.pump(10);
+        sc.update(door);
+    }
+}
+
+struct Call {
+    Board board;
+    DoorProcess door;
+    Screens sc;
+    explicit Call(int minutes = 60) : door((prepare(board, minutes), socketCaller(board))) {
+        door.start();
+    }
+    static void prepare(Board& b, int minutes) {
+        b.doorSys("DOOR.SYS", "COM1:", minutes, "\r\n");
+        if (b.init() != 0) throw std::runtime_error("setup failed");
+    }
+};
+
+TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+
+    WatcherProcess w(watcherIn(call.board));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << screenDump(w.screen()) << w.errors();
+    // The status bar with the caller's name, on the view's last two rows.
+    bool nameOnBar = w.screen().rowText(24).find("Jo Caller") != std::string::npos ||
+                     w.screen().rowText(25).find("Jo Caller") != std::string::npos;
+    EXPECT_TRUE(nameOnBar) << screenDump(w.screen());
+
+    // Alt-C from the watcher is the local keyboard's: chat both ways.
+    w.type("\x1b" "c");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode initiated]")) << dump(call.sc.caller);
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "[chat mode initiated]")) << screenDump(w.screen());
+    w.type("hi");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "hi")) << dump(call.sc.caller);
+    call.door.sendCaller("yo");
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "hiyo")) << screenDump(w.screen());
+    w.type("\x1b" "c");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+
+    // Ctrl-] detaches: 0, the terminal as it was, the call goes on.
+    w.type("\x1d");
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+    termios before, after;
+    w.termiosAtStart(before);
+    ASSERT_TRUE(w.termiosNow(after));
+    EXPECT_TRUE(sameModes(before, after));
+    call.door.sendCaller("q");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "Returning to the board..")) << dump(call.sc.caller);
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+}
+
+TEST(Attach, SeveralWatchersAKilledOneNeverHurtsTheCallAndAllSeeTheEnd) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    WatcherProcess a(watcherIn(call.board)), killed(watcherIn(call.board)), stopped(watcherIn(call.board));
+    a.start();
+    killed.start();
+    stopped.start();
+    ASSERT_TRUE(watcherShows(a, call.door, call.sc, "(Q) Quit")) << a.errors();
+    ASSERT_TRUE(watcherShows(killed, call.door, call.sc, "(Q) Quit")) << killed.errors();
+    ASSERT_TRUE(watcherShows(stopped, call.door, call.sc, "(Q) Quit")) << stopped.errors();
+    killed.signal(SIGKILL);
+    EXPECT_EQ(killed.waitExit(exitMs), 128 + SIGKILL);
+    stopped.signal(SIGSTOP);  // reads nothing from here on
+
+    // The caller's session goes on: the screen still answers its keys.
+    call.door.sendCaller("q");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "Returning to the board..")) << dump(call.sc.caller);
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+    // The watcher still there shows the door's last screen, then ends.
+    EXPECT_EQ(a.waitExit(exitMs), 0) << a.errors();
+    EXPECT_TRUE(a.waitScreen("Returning to the board..", 100)) << screenDump(a.screen());
+    stopped.signal(SIGCONT);
+    stopped.waitExit(exitMs);
+}
+
+TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    WatcherProcess w(watcherIn(call.board));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    w.type("\x1b" "h");
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
+    Board board;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--attach"}, {"--attach", "2"}}) {
+        WatcherProcess::Options o = watcherIn(board);
+        o.args = args;
+        WatcherProcess w(o);
+        w.start();
+        EXPECT_EQ(w.waitExit(exitMs), 1);
+        EXPECT_NE(w.errors().find("no door runs on this node"), std::string::npos) << w.errors();
+        EXPECT_NE(w.errors().find(args.size() == 1 ? "node 1" : "node 2"), std::string::npos) << w.errors();
+    }
+    WatcherProcess::Options bad = watcherIn(board);
+    bad.args = {"--attach", "x1"};
+    WatcherProcess w(bad);
+    w.start();
+    EXPECT_EQ(w.waitExit(exitMs), 1);
+    EXPECT_NE(w.errors().find("usage"), std::string::npos) << w.errors();
+}
+
+// Another user on the machine cannot reach the door's socket; the call does
+// not notice.
+TEST(Attach, AnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the watcher as another user";
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    ASSERT_EQ(::chmod(call.board.dir.path().c_str(), 0755), 0);
+    WatcherProcess::Options o = watcherIn(call.board);
+    o.uid = 65534;
+    WatcherProcess other(o);
+    other.start();
+    EXPECT_EQ(other.waitExit(exitMs), 1);
+    EXPECT_NE(other.errors().find("only the user the door runs as may attach"), std::string::npos) << other.errors();
+    call.door.sendCaller("q");
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+}
+
+TEST(Attach, AShortWatcherTerminalKeepsTheStatusBarAndAResizeRedraws) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    WatcherProcess w(watcherIn(call.board, 24, 80));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "Jo Caller")) << screenDump(w.screen());
+    EXPECT_NE(w.screen().rowText(22).find("needs 80x25"), std::string::npos) << screenDump(w.screen());
+    bool barAtBottom = w.screen().rowText(23).find("Jo Caller") != std::string::npos ||
+                       w.screen().rowText(24).find("Jo Caller") != std::string::npos;
+    EXPECT_TRUE(barAtBottom) << screenDump(w.screen());
+
+    w.resize(50, 132);
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << screenDump(w.screen());
+    for (int r = 1; r <= 50; ++r) EXPECT_EQ(w.screen().rowText(r).find("needs 80x25"), std::string::npos) << r;
+    bool barOnRows24And25 = w.screen().rowText(24).find("Jo Caller") != std::string::npos ||
+                            w.screen().rowText(25).find("Jo Caller") != std::string::npos;
+    EXPECT_TRUE(barOnRows24And25) << screenDump(w.screen());
+    w.type("\x1d");
+    EXPECT_EQ(w.waitExit(exitMs), 0);
+    call.door.sendCaller("q");
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+}
+
+}  // namespace
