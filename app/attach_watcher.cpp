@@ -173,7 +173,7 @@ void Watcher::takeTerminal() {
 void Watcher::leaveTerminal() {
     if (viewStarted_) {
         if (screen_.hasScreen()) view_.draw(STDOUT_FILENO, screen_.screen());
-        view_.end(STDOUT_FILENO);
+        view_.end(STDOUT_FILENO, screen_.screen());
         viewStarted_ = false;
     }
     restoreModes();

@@ -5,6 +5,7 @@
 
 #include "app/attach_watcher.h"
 #include "app/driver.h"
+#include "door/command_line.h"
 #include "platform/command_args.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     setCommandLine(argc, argv);
     int code = 0;
     try {
-        startPosixPlatform();
+        startPosixPlatform(stdioIsNotCallerLink());
         runProgram();
     } catch (const ProgramExit& e) {
         code = e.code;

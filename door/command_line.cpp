@@ -72,16 +72,24 @@ void parseCommandLine() {
     endInBackslash(startLines[2]);
 }
 
-bool runsWithoutCallerLink() {
+bool stdioIsNotCallerLink() {
     if (upperCase(paramStr(1)) == "INIT") return true;
     int count = paramCount();
     if (count > maxParams) count = maxParams;
+    bool otherHandle = false;
     for (int i = 1; i <= count; ++i) {
         const ShortString<35> entry = paramEntry(i);
-        if (entry.length() >= 2 && (entry.at(1) == '-' || entry.at(1) == '/') && (entry.at(2) == 'L' || entry.at(2) == '?'))
-            return true;
+        if (entry.length() < 2 || (entry.at(1) != '-' && entry.at(1) != '/')) continue;
+        if (entry.at(2) == 'L' || entry.at(2) == '?') return true;
+        if (entry.at(2) == 'H') {  // the last valid /H wins, as in parseCommandLine
+            Text rest = restOf(entry, 3);
+            if (!rest.empty() && rest.length() <= 9 && isAllDigits(rest)) {
+                int32_t fd = textToNumber(rest);
+                otherHandle = fd != 0 && fd != 1;
+            }
+        }
     }
-    return false;
+    return otherHandle;
 }
 
 void showCommandHelp() {

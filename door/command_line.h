@@ -2,9 +2,10 @@
 #pragma once
 
 void parseCommandLine();
-// Whether this run can have no caller link at all: setup mode (INIT), a local
-// login (/L) or the help screen (/?). Read before anything else, so the
+// Whether standard input/output surely is not the caller's link in this run:
+// setup mode (INIT), a local login (/L) or the help screen (/?) have no link,
+// and /H<n> names another descriptor. Read before anything else, so the
 // sysop's view can go on standard input/output from the start; otherwise it
 // waits until the link is known.
-bool runsWithoutCallerLink();
+bool stdioIsNotCallerLink();
 [[noreturn]] void showCommandHelp();

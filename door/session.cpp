@@ -10,6 +10,7 @@
 #include "input/time_limit.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/posix_platform.h"
 #include "serial/fossil_port.h"
 #include "support/multitasker.h"
 #include "support/strings.h"
@@ -24,6 +25,7 @@ void startDoor() {
     sessionState.lastShownMinutes = minutesLeft();
     loadDoorConfig();
     parseCommandLine();
+    openAttachEndpoint(callerInfo.nodeNumber);
     if (sessionState.localLoginRequested)
         localLogin();
     else

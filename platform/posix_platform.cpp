@@ -7,14 +7,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/attach_endpoint.h"
+#include "platform/board_log.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -77,7 +81,8 @@ void echoToStdout(uint8_t c) {
 
 class PosixPlatform : public Platform, private LinkOwner {
 public:
-    void start();
+    void start(bool stdioIsNotLink);
+    void openAttach(int node);
     void stop();
     void release();
     bool reportsToStderr() const;
@@ -100,6 +105,8 @@ private:
     void callerLinkOpened() override;
 
     bool attachTerminal(int fd);
+    void measureTerminal();
+    static void watcherKeys(void* self, const uint8_t* bytes, std::size_t n);
     void readKeyboard();
     size_t keyByteRoom() const;
     // Sleeps in poll() until maxMs passes; with wakeOnInput it returns as
@@ -123,6 +130,8 @@ private:
     uint64_t lastToneEnd_ = 0;
     bool toneSounded_ = false;
     bool hadLink_ = false;  // a caller link has been open
+    bool viewDeferred_ = false;  // standard input/output may still become the caller's link
+    AttachEndpoint attach_;
     PosixLink link_{systemSerialLine(), this};
 };
 
@@ -133,22 +142,53 @@ bool PosixPlatform::attachTerminal(int fd) {
     if (!enterRawMode(fd)) return false;
     keyFd_ = viewFd_ = fd;
     setViewForSignals(fd);
+    measureTerminal();
     view_.begin(fd);
     return true;
 }
 
-void PosixPlatform::start() {
+void PosixPlatform::measureTerminal() {
+    winsize ws;
+    if (viewFd_ >= 0 && ::ioctl(viewFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        view_.resize(ws.ws_row, ws.ws_col);
+}
+
+void PosixPlatform::start(bool stdioIsNotLink) {
     if (started_) return;
     started_ = true;
     installSignalHandlers();
+    attach_.setKeySink(watcherKeys, this);
+    viewDeferred_ = !stdioIsNotLink;
+    if (viewDeferred_) return;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
     if (viewFd_ < 0) console.echo = echoToStdout;
+}
+
+void PosixPlatform::openAttach(int node) {
+    int why = 0;
+    if (attach_.open(node, why)) return;
+    char line[200];
+    if (why == EEXIST)
+        std::snprintf(line, sizeof line, "another door runs on this node in this folder: nobody can attach to this one");
+    else
+        std::snprintf(line, sizeof line, "cannot open %s for watchers: %s", attachFolder, std::strerror(why));
+    logToBoard(line);
+}
+
+// Keys from a watcher are the local keyboard's.
+void PosixPlatform::watcherKeys(void* self, const uint8_t* bytes, std::size_t n) {
+    auto* p = static_cast<PosixPlatform*>(self);
+    uint64_t now = monotonicMs();
+    for (std::size_t i = 0; i < n; ++i) p->keys_.feed(bytes[i], now);
 }
 
 void PosixPlatform::stop() {
     if (!started_) return;
     started_ = false;
     link_.shutdown();
+    // The last screen goes to every watcher and the sysop's terminal before
+    // the terminal is restored.
+    attach_.finish(console);
     if (viewFd_ >= 0) {
         view_.draw(viewFd_);
         setViewForSignals(-1);
@@ -165,6 +205,7 @@ void PosixPlatform::stop() {
 // to the controlling terminal when that is another terminal.
 void PosixPlatform::release() {
     stdinIsLine_ = false;
+    viewDeferred_ = false;
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
     if (viewFd_ == STDIN_FILENO) {
@@ -251,6 +292,10 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
     for (;;) {
         checkSignals();
+        if (terminalResized) {
+            terminalResized = 0;
+            measureTerminal();
+        }
         link.pump();
         present();
         readKeyboard();
@@ -261,8 +306,10 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
         int timeout = static_cast<int>(deadline - now);
         int escape = keys_.msUntilTimeout(now);
         if (escape >= 0 && escape < timeout) timeout = escape;
+        int update = attach_.msUntilUpdate(console, now);
+        if (update >= 0 && update < timeout) timeout = update;
 
-        pollfd fds[2];
+        pollfd fds[2 + AttachEndpoint::maxWatchers + 1];
         nfds_t n = 0;
         int keySlot = -1;  // a full key queue leaves the keyboard out
         if (keyFd_ >= 0 && keyByteRoom() > 0) {
@@ -277,8 +324,12 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
             linkSlot = static_cast<int>(n);
             fds[n++] = pollfd{linkFd, linkEvents, 0};
         }
+        const nfds_t attachSlot = n;
+        n += static_cast<nfds_t>(attach_.addPollFds(fds + n, AttachEndpoint::maxWatchers + 1));
         int r = poll(fds, n, timeout);
         if (r < 0 && errno != EINTR) break;
+        if (r < 0) n = attachSlot;  // nothing to serve on a signal's wake-up
+        attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
         checkSignals();
         if (r > 0 && linkSlot >= 0) {
             short got = fds[linkSlot].revents;
@@ -371,6 +422,11 @@ void PosixPlatform::releaseTimeSlice() { timeSlice(); }
 // With no terminal to draw the console on, the report goes to standard error
 // too, when that is not the caller's link.
 bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t length) {
+    if (stderrIsBoardLog()) {
+        echoBuffer.flush();
+        logToBoard(report);
+        return true;
+    }
     if (!reportsToStderr()) return false;
     echoBuffer.flush();
     writeAll(STDERR_FILENO, report, length);
@@ -380,26 +436,37 @@ bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t lengt
 
 // The session's screen is the caller's now: nobody reads it as text, so the
 // plain-text copy on standard output stops.
+// When the link is not on standard input/output, that is the sysop's
+// terminal now (if it is one).
 void PosixPlatform::callerLinkOpened() {
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
+    if (!viewDeferred_) return;
+    viewDeferred_ = false;
+    if (stdinIsLine_ && viewFd_ < 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
 }
 
 void PosixPlatform::present() {
+    // Standard error is no log when it is the caller's link (kept once known).
+    if (const int linkFd = link_.inputDescriptor(); linkFd >= 0) setBoardLogLinkDescriptor(linkFd);
     if (viewFd_ >= 0) view_.draw(viewFd_);
     echoBuffer.flush();
 }
 
 }  // namespace
 
-void startPosixPlatform() {
+void startPosixPlatform(bool stdioIsNotLink) {
     if (!instance) {
         static PosixPlatform platformOnLinux;
         instance = &platformOnLinux;
         std::atexit([] { instance->stop(); });  // also when something calls exit()
     }
-    instance->start();
+    instance->start(stdioIsNotLink);
     setPlatform(instance);
+}
+
+void openAttachEndpoint(int node) {
+    if (instance) instance->openAttach(node);
 }
 
 void stopPosixPlatform() {

@@ -3,9 +3,14 @@
 
 #include "platform/platform.h"
 
-// Starts the platform: sysop terminal in raw mode, signal handlers, exit-time
-// restore. Installs itself with setPlatform.
-void startPosixPlatform();
+// Starts the platform: signal handlers, exit-time restore. Installs itself
+// with setPlatform. When standard input/output surely is not the caller's
+// link (setup mode, a local login, the help screen, /H with another
+// descriptor), it is the sysop's terminal at once (raw mode, the view drawn,
+// or the plain-text copy on standard output); otherwise where the view goes
+// is decided when the link opens, so nothing of it ever reaches a descriptor
+// that becomes the caller's.
+void startPosixPlatform(bool stdioIsNotLink = false);
 // Closes the link, redraws the sysop's view a last time and restores the
 // terminal modes (also at exit()).
 void stopPosixPlatform();
@@ -14,3 +19,7 @@ void stopPosixPlatform();
 // it opens them): the sysop's view moves to the controlling terminal when
 // that is another terminal, else it is kept in memory only.
 void releaseStdioForLink();
+
+// Opens the door's attach socket for the node (`orvo --attach`); a failure
+// is told in the board's log, and the door goes on without watchers.
+void openAttachEndpoint(int node);

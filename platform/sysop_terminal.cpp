@@ -133,10 +133,28 @@ void SysopView::drawCursor(const LocalConsole& screen) {
     }
 }
 
-void SysopView::end(int fd) {
+void SysopView::end(int fd, const LocalConsole& screen) {
     put("\x1b[0m\x1b[?7h\x1b[?25h");
-    moveTo(layout_.lastRow(), 1);
-    put("\r\n");
+    // The last row of text above the status bar that the terminal shows.
+    int below = 1;
+    for (int r = 1; r <= screenRows - statusBarRows; ++r) {
+        const int t = layout_.terminalRowOf(r);
+        if (t == 0) continue;
+        for (int c = 0; c < layout_.columns; ++c) {
+            uint8_t ch = screen.cells[r - 1][c].ch;
+            if (ch != ' ' && ch != 0 && ch != 0xFF) {
+                below = t + 1;
+                break;
+            }
+        }
+    }
+    if (below > layout_.terminalRows) {
+        moveTo(layout_.terminalRows, 1);
+        put("\r\n");
+    } else {
+        moveTo(below, 1);
+        put("\x1b[J");
+    }
     flush(fd);
     shadowValid_ = false;
 }

@@ -27,8 +27,10 @@ public:
     void resize(int rows, int columns);
     const ViewLayout& layout() const { return layout_; }
     // Leaves the terminal usable: colours reset, autowrap and cursor back on,
-    // the cursor below the drawn screen.
-    void end(int fd);
+    // the cursor on the row below the screen's last line of text (the status
+    // bar below it cleared), so the last lines stay readable above what the
+    // shell writes next.
+    void end(int fd, const LocalConsole& screen = console);
 
     // The ANSI SGR sequence of a PC attribute byte ("\x1b[0;...m"); returns its length.
     static int sgrOf(uint8_t attr, char* out);

@@ -8,6 +8,7 @@
 
 volatile std::sig_atomic_t hangupSignalled = 0;
 volatile std::sig_atomic_t terminateSignal = 0;
+volatile std::sig_atomic_t terminalResized = 0;
 
 namespace {
 
@@ -34,6 +35,7 @@ void crashHandler(int sig) {
 
 void terminateHandler(int sig) { terminateSignal = sig; }
 void hangupHandler(int) { hangupSignalled = 1; }
+void resizeHandler(int) { terminalResized = 1; }
 
 }  // namespace
 
@@ -71,6 +73,8 @@ void installSignalHandlers() {
     sigaction(SIGINT, &sa, nullptr);
     sa.sa_handler = hangupHandler;
     sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = resizeHandler;
+    sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     sa.sa_handler = crashHandler;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);

@@ -9,8 +9,9 @@
 // Set by the signal handlers; read by the waits and the link.
 extern volatile std::sig_atomic_t hangupSignalled;
 extern volatile std::sig_atomic_t terminateSignal;  // signal number, 0 when none
+extern volatile std::sig_atomic_t terminalResized;  // SIGWINCH came: the sysop's terminal has a new size
 
-// SIGPIPE ignored; SIGTERM, SIGINT and SIGHUP set the flags (no SA_RESTART:
+// SIGPIPE ignored; SIGTERM, SIGINT, SIGHUP and SIGWINCH set the flags (no SA_RESTART:
 // poll() and read() wake up); a crash leaves the view and restores the modes
 // first, then takes its default action.
 void installSignalHandlers();

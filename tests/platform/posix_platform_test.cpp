@@ -23,11 +23,12 @@
 
 namespace {
 
-// What main() does around the program.
-[[noreturn]] void runAsProgram(const std::function<void()>& body) {
+// What main() does around the program (by default a run without a caller
+// link, such as setup mode or a local login).
+[[noreturn]] void runAsProgram(const std::function<void()>& body, bool stdioIsNotLink = true) {
     int code = 0;
     try {
-        startPosixPlatform();
+        startPosixPlatform(stdioIsNotLink);
         body();
     } catch (const ProgramExit& e) {
         code = e.code;
@@ -268,7 +269,7 @@ TEST(PosixPlatformIdle, TimeSliceWaitsSleep) {
 struct PipedChild {
     int in[2], out[2], err[2];
     pid_t pid;
-    explicit PipedChild(const std::function<void()>& body) {
+    explicit PipedChild(const std::function<void()>& body, bool stdioIsNotLink = true) {
         if (pipe(in) || pipe(out) || pipe(err)) std::abort();
         pid = fork();
         if (pid == 0) {
@@ -276,7 +277,7 @@ struct PipedChild {
             dup2(out[1], 1);
             dup2(err[1], 2);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-            runAsProgram(body);
+            runAsProgram(body, stdioIsNotLink);
         }
         ::close(in[0]);
         ::close(out[1]);
@@ -311,9 +312,11 @@ TEST(PosixPlatformNoTerminal, ConsoleTextGoesToStdoutAndLinesComeFromStdin) {
     EXPECT_EQ(readFor(child.out[0], 500), "Des: c:\\plov\\pl\ngot [c:\\plov\\pl]\n░\n\n");
 }
 
-// The text copy is for setup mode and start-up messages; once a caller link
-// is open the screen is the caller's session and the copy stops.
-TEST(PosixPlatformNoTerminal, TextCopyStopsWhenACallerLinkOpens) {
+// The text copy is for runs without a caller link (setup mode, a local
+// login). In a run that may have one, standard output may be the caller's
+// link: the console's start-up text once reached the caller there, so no copy
+// is made at all, before or after the link opens.
+TEST(PosixPlatformNoTerminal, NoTextCopyWhenStandardOutputMayBecomeTheCallersLink) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     const int doorEnd = pair[1];
@@ -323,10 +326,10 @@ TEST(PosixPlatformNoTerminal, TextCopyStopsWhenACallerLinkOpens) {
         if (!platform().link().openPort(0)) haltProgram(30);
         console.write("after\r\n");
         platform().present();
-    });
+    }, false);
     ::close(pair[1]);
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(readFor(child.out[0], 500), "before\n");
+    EXPECT_EQ(readFor(child.out[0], 500), "");
     ::close(pair[0]);
 }
 
@@ -344,8 +347,10 @@ TEST(PosixPlatformNoTerminal, RuntimeErrorIsReportedOnStderr) {
 namespace {
 
 // The door's standard input/output on one pty, its controlling terminal
-// another: when the link takes standard input/output, the view moves.
-TEST(PosixPlatformRelease, ViewMovesToTheControllingTerminal) {
+// another. The view once started on standard input/output and moved when the
+// link took it, so the caller received the view's start-up and tear-down
+// first: now it waits for the link, then goes to the controlling terminal.
+TEST(PosixPlatformRelease, ViewGoesToTheControllingTerminalAndNeverToTheLink) {
     PtyPair link, sysop;
     int go[2];
     ASSERT_EQ(pipe(go), 0);
@@ -365,24 +370,23 @@ TEST(PosixPlatformRelease, ViewMovesToTheControllingTerminal) {
             console.write(" moved");
             platform().present();
             (void)!::read(go[0], &b, 1);
-        });
+        }, false);
     }
     ::close(go[0]);
     std::string onLink, onSysop;
-    ASSERT_TRUE(readUntil(link.master.get(), "Hello", onLink, 3000));
-    EXPECT_FALSE(cooked(link.modes()));
     (void)!::write(go[1], "x", 1);
     EXPECT_TRUE(readUntil(sysop.master.get(), "Hello moved", onSysop, 3000));
-    EXPECT_TRUE(cooked(link.modes())) << "the link gets the modes the terminal had";
+    EXPECT_TRUE(cooked(link.modes())) << "the link keeps the modes it had";
     EXPECT_FALSE(cooked(sysop.modes()));
-    onLink += readFor(link.master.get(), 100);
-    EXPECT_EQ(onLink.find("moved"), std::string::npos) << "nothing drawn on the link after the release";
+    onLink += readFor(link.master.get(), 200);
+    EXPECT_EQ(onLink, "") << "nothing of the view on the link";
     (void)!::write(go[1], "x", 1);
     ::close(go[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(cooked(sysop.modes()));
+    EXPECT_EQ(readFor(link.master.get(), 100), "");
 }
 
 TEST(PosixPlatformRelease, SameTerminalKeepsTheViewInMemory) {
@@ -401,15 +405,13 @@ TEST(PosixPlatformRelease, SameTerminalKeepsTheViewInMemory) {
             platform().present();
             Text line;
             if (platform().readConsoleLine(line, 10) != 0 || line.len != 0) haltProgram(30);
-        });
+        }, false);
     });
     ::close(go[0]);
-    std::string seen;
-    ASSERT_TRUE(readUntil(pty.master.get(), "Hello", seen, 3000));
     (void)!::write(go[1], "x", 1);
     ::close(go[1]);
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ((seen + child.output).find("more"), std::string::npos);
+    EXPECT_EQ(child.output, "") << "nothing of the view on the caller's terminal";
     EXPECT_TRUE(cooked(pty.modes()));
 }
 

@@ -124,11 +124,36 @@ TEST_F(ViewAtSize, LargeTerminalsHoldTheScreenAtTheTopLeft) {
     EXPECT_EQ(vt.rowText(24), "status: Jo Caller");
     EXPECT_EQ(vt.rowText(25), "minutes left: 42");
     for (int r = 26; r <= 50; ++r) EXPECT_EQ(vt.rowText(r), "") << r;
-    // The end leaves the cursor below the screen, the last rows readable.
+    // The end leaves the cursor below the last line of text, which stays
+    // readable; the status bar under it goes.
     view.end(fds_[1]);
     vt.feedUtf8(readFor(fds_[0], 100, 10));
-    EXPECT_EQ(vt.cursorY(), 26);
-    EXPECT_EQ(vt.rowText(25), "minutes left: 42");
+    EXPECT_EQ(vt.cursorY(), 24);
+    EXPECT_EQ(vt.rowText(23), "row twenty-three");
+    EXPECT_EQ(vt.rowText(24), "");
+}
+
+// The fault: the end moved to the last row and scrolled, so on an 80x25
+// terminal a farewell on the top row scrolled away and the screen was blank.
+TEST_F(ViewAtSize, TheEndKeepsAFarewellOnTheTopRowInView) {
+    console.reset();
+    console.gotoXY(1, 1);
+    console.write("Returning to the board..");
+    console.gotoXY(1, 24);
+    console.write("Bye bye!");
+    for (int rows : {25, 24}) {
+        SysopView view;
+        view.resize(rows, 80);
+        view.begin(fds_[1]);
+        std::string out = readFor(fds_[0], 100, 10) + draw(view);
+        view.end(fds_[1]);
+        out += readFor(fds_[0], 100, 10);
+        VtermScreen vt(rows, 80);
+        vt.feedUtf8(out);
+        vt.feedUtf8("$ prompt");
+        EXPECT_EQ(vt.rowText(1), "Returning to the board..") << rows;
+        EXPECT_EQ(vt.rowText(2), "$ prompt") << rows;
+    }
 }
 
 TEST_F(ViewAtSize, TheCursorIsHiddenWhenItsRowIsNotShown) {
