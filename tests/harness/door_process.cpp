@@ -28,10 +28,10 @@ int msSince(Clock::time_point t) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-void openPty(int& master, int& slave) {
+void openPty(int& master, int& slave, int rows = 25, int columns = 80) {
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
 }
 
@@ -144,7 +144,7 @@ void DoorProcess::start() {
         callerChild = sv[1];
     }
     if (opt_.sysopTerminal && opt_.link != Link::stdioPty) {
-        openPty(sysopFd_, sysopChild);
+        openPty(sysopFd_, sysopChild, opt_.sysopRows, opt_.sysopColumns);
         tcgetattr(sysopChild, &sysopStart_);
     }
 
@@ -189,6 +189,13 @@ void DoorProcess::start() {
     if (sysopChild >= 0) sysopSlave_ = sysopChild;
     if (callerFd_ >= 0) setNonBlocking(callerFd_);
     if (sysopFd_ >= 0) setNonBlocking(sysopFd_);
+}
+
+void DoorProcess::resizeSysop(int rows, int columns) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    if (sysopFd_ >= 0) ioctl(sysopFd_, TIOCSWINSZ, &ws);
 }
 
 void DoorProcess::sendCaller(const std::string& bytes) {

@@ -30,6 +30,7 @@ public:
         std::string binary;          // default: the built program
         long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
         bool unprivileged = false;   // run as nobody when the tests run as root
+        int sysopRows = 25, sysopColumns = 80;  // the size of the sysop's terminal
     };
 
     explicit DoorProcess(Options options);
@@ -59,6 +60,8 @@ public:
     void signal(int sig);
     // Closes the caller's end (the caller hangs up).
     void hangUpCaller();
+    // The sysop's terminal takes a new size (the door gets SIGWINCH).
+    void resizeSysop(int rows, int columns);
 
     // What the door wrote to its standard error so far (the board's log).
     std::string errorOutput() const;

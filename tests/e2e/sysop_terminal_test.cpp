@@ -1,0 +1,240 @@
+// The sysop's own terminal: every ending seen before the terminal is given
+// back, any terminal size, and the errors in the board's log.
+#include "tests/harness/board_session.h"
+#include "tests/harness/watcher_process.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+// The sysop's terminal after the door ended and the shell wrote its prompt.
+VtermScreen* finalScreen(const DoorProcess& door, int rows = 25, int columns = 80) {
+    auto* s = new VtermScreen(rows, columns);
+    s->feedUtf8(door.sysopOutput());
+    s->feedUtf8("$ ");
+    return s;
+}
+
+int rowOf(const VtermScreen& s, const std::string& text) {
+    for (int r = 1; r <= s.rows(); ++r)
+        if (s.rowText(r).find(text) != std::string::npos) return r;
+    return 0;
+}
+
+struct Ending {
+    const char* what;
+    std::function<void(Board&)> prepare;
+    std::vector<std::string> args;
+    std::function<void(DoorProcess&, Screens&)> act;  // after the start
+    int code;
+    std::vector<std::string> seen;  // texts on the screen above the prompt, in this order
+};
+
+void login(DoorProcess& door, Screens& sc) {
+    ASSERT_TRUE(waitSysopScreen(door, sc, "enter your name")) << dump(sc.sysop);
+    door.sendSysop("\r");
+    ASSERT_TRUE(waitSysopScreen(door, sc, "(Q) Quit")) << dump(sc.sysop);
+}
+
+// The fault: the farewell and every start-up error were drawn, then the
+// closing line feed on the bottom row scrolled the top rows away (and the
+// errors before the view existed were never drawn at all); the shell's
+// prompt came up under a blank screen.
+TEST(EveryEnding, TheLastScreenStaysReadableAboveThePrompt) {
+    const auto setUp = [](Board& b) { ASSERT_EQ(b.init(), 0); };
+    const Ending endings[] = {
+        {"Quit and the farewell", setUp, {"/L"},
+         [](DoorProcess& d, Screens& sc) {
+             login(d, sc);
+             d.sendSysop("q");
+         },
+         0, {"Returning to the board.."}},
+        {"Alt-H", setUp, {"/L"},
+         [](DoorProcess& d, Screens& sc) {
+             login(d, sc);
+             d.sendSysop("\x1b" "h");
+         },
+         0, {"(E) Enter a new message", "(Q) Quit"}},
+        {"Alt-K", setUp, {"/L"},
+         [](DoorProcess& d, Screens& sc) {
+             login(d, sc);
+             d.sendSysop("\x1b" "k");
+         },
+         69, {"returning to bbs"}},
+        {"SIGTERM", setUp, {"/L"},
+         [](DoorProcess& d, Screens& sc) {
+             login(d, sc);
+             d.signal(SIGTERM);
+         },
+         128 + SIGTERM, {"(Q) Quit"}},
+        {"no orvo.cfg", [](Board& b) { std::remove(b.dir.file("orvo.cfg").c_str()); }, {"/L"}, nullptr, 1,
+         {"KICK HIS ASS!", "unable to find orvo.cfg!"}},
+        {"a three-line orvo.cfg", [](Board& b) { b.dir.write("orvo.cfg", "3\n\nThe Sysop\n"); }, {"/L"}, nullptr, 2,
+         {"not enough lines in .cfg file!"}},
+        {"a wrong drop-file kind", [](Board& b) { b.config("7", "."); }, {"/L"}, nullptr, 2,
+         {"invalid drop file type on line 1"}},
+        {"the store missing: a run-time error",
+         [](Board& b) { b.config("3", "."); }, {"/L"},
+         [](DoorProcess& d, Screens& sc) {
+             ASSERT_TRUE(waitSysopScreen(d, sc, "enter your name")) << dump(sc.sysop);
+             d.sendSysop("\r");
+         },
+         2, {"Runtime error 2: File not found (orvo.dat)"}},
+        {"the help screen", setUp, {"/?"}, nullptr, 0, {"command line help", "usage:"}},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        Board board;
+        e.prepare(board);
+        DoorProcess door(optionsIn(board, DoorProcess::Link::none, e.args, true));
+        door.start();
+        Screens sc;
+        if (e.act) e.act(door, sc);
+        EXPECT_EQ(door.waitExit(exitMs), e.code);
+        door.pump(100);
+        std::unique_ptr<VtermScreen> s(finalScreen(door));
+        int last = 0;
+        for (const auto& text : e.seen) {
+            int r = rowOf(*s, text);
+            EXPECT_GT(r, last) << text << "\n" << dump(*s);
+            last = r;
+        }
+        // The prompt below the last text, on the terminal as it was.
+        EXPECT_GT(rowOf(*s, "$"), last) << dump(*s);
+        termios now;
+        ASSERT_TRUE(door.sysopTermios(now));
+        EXPECT_TRUE(sameModes(now, door.sysopTermiosAtStart()));
+    }
+}
+
+// A board that starts the door from the sysop's terminal with the caller on
+// another descriptor: the drop-file error is on that terminal.
+TEST(EveryEnding, AMissingDropFileIsSeenOnTheSysopsTerminal) {
+    Board board;
+    ASSERT_EQ(board.init(), 0);
+    DoorProcess door(optionsIn(board, DoorProcess::Link::socket, {"/H3"}, true));
+    door.start();
+    EXPECT_EQ(door.waitExit(exitMs), 4);
+    std::unique_ptr<VtermScreen> s(finalScreen(door));
+    EXPECT_GT(rowOf(*s, "unable to find .\\DOOR.SYS"), 0) << dump(*s);
+    EXPECT_EQ(door.callerOutput(), "");
+}
+
+struct Size {
+    int rows, columns;
+};
+
+// At 80x24 the first status row used to scroll off; at any size the status
+// bar stays in view, and a smaller terminal says the view needs 80x25.
+TEST(SysopTerminalSize, TheStatusBarIsAlwaysInViewAndAResizeRedraws) {
+    for (Size size : {Size{24, 80}, Size{25, 80}, Size{50, 132}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        Board board;
+        ASSERT_EQ(board.init(), 0);
+        auto o = optionsIn(board, DoorProcess::Link::none, {"/L"}, true);
+        o.sysopRows = size.rows;
+        o.sysopColumns = size.columns;
+        DoorProcess door(o);
+        door.start();
+        VtermScreen s(size.rows, size.columns);
+        std::size_t fed = 0;
+        auto shows = [&](const std::string& text) {
+            for (int i = 0; i < 300; ++i) {
+                door.pump(20);
+                s.feedUtf8(std::string_view(door.sysopOutput()).substr(fed));
+                fed = door.sysopOutput().size();
+                if (rowOf(s, text) > 0) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(shows("enter your name")) << dump(s);
+        door.sendSysop("\r");
+        ASSERT_TRUE(shows("alt-z / help")) << dump(s);
+        const int bar = size.rows < 25 ? size.rows : 25;
+        EXPECT_NE(s.rowText(bar).find("alt-z / help"), std::string::npos) << dump(s);
+        EXPECT_NE(s.rowText(bar - 1).find("[user status]"), std::string::npos) << dump(s);
+        EXPECT_EQ(rowOf(s, "needs 80x25") != 0, size.rows < 25) << dump(s);
+
+        if (size.rows == 24) {  // grown to 80x25: redrawn whole, the notice gone
+            door.resizeSysop(25, 80);
+            VtermScreen big(25, 80);
+            for (int i = 0; i < 200 && rowOf(big, "alt-z / help") != 25; ++i) {
+                door.pump(20);
+                big.feedUtf8(std::string_view(door.sysopOutput()).substr(fed));
+                fed = door.sysopOutput().size();
+            }
+            EXPECT_EQ(rowOf(big, "alt-z / help"), 25) << dump(big);
+            EXPECT_EQ(rowOf(big, "needs 80x25"), 0) << dump(big);
+            EXPECT_GT(rowOf(big, "(Q) Quit"), 0) << dump(big);
+        }
+        door.sendSysop("q");
+        EXPECT_EQ(door.waitExit(exitMs), 0);
+    }
+}
+
+// With standard error a file (a board's log), every start-up and run-time
+// error is one plain line there; nothing of it goes to the caller.
+TEST(BoardLog, ErrorsAreOnePlainLineOnStandardError) {
+    const struct {
+        const char* what;
+        std::function<void(Board&)> prepare;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"no orvo.cfg", [](Board& b) { std::remove(b.dir.file("orvo.cfg").c_str()); }, {"/N3"}, "orvo: node 3: unable to find orvo.cfg!\n"},
+        {"a wrong drop-file kind", [](Board& b) { b.config("9", "."); }, {}, "orvo: node 1: invalid drop file type on line 1 of config file!\n"},
+        {"no drop file", [](Board& b) { b.config("3", "."); }, {"/N2"}, "orvo: node 2: unable to find .\\DOOR.SYS\n"},
+        {"a run-time error", [](Board& b) {
+             b.config("3", ".");
+             b.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+         }, {}, "orvo: node 1: Runtime error 2: File not found (orvo.dat)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        c.prepare(board);
+        auto o = optionsIn(board, DoorProcess::Link::socket, c.args, false);
+        o.args.push_back("/H3");
+        DoorProcess door(o);
+        door.start();
+        door.waitExit(exitMs);
+        std::string log = door.errorOutput();
+        // The not-set-up warning comes first where the store is missing.
+        std::size_t at = log.find(c.line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+        EXPECT_EQ(log.find('|'), std::string::npos) << log;
+        EXPECT_EQ(door.callerOutput().find("unable"), std::string::npos);
+    }
+}
+
+// In local mode the sysop's terminal is the console, and a watcher sees it too.
+TEST(LocalModeAttach, AWatcherSeesTheLocalSession) {
+    Board board;
+    ASSERT_EQ(board.init(), 0);
+    DoorProcess door(optionsIn(board, DoorProcess::Link::none, {"/L"}, true));
+    door.start();
+    Screens sc;
+    login(door, sc);
+    WatcherProcess::Options wo;
+    wo.workDir = board.dir.path();
+    WatcherProcess w(wo);
+    w.start();
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+        w.pump(20);
+        door.pump(10);
+        seen = rowOf(w.screen(), "(Q) Quit") > 0;
+    }
+    ASSERT_TRUE(seen) << screenDump(w.screen()) << w.errors();
+    w.type("q");
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    EXPECT_EQ(w.waitExit(exitMs), 0);
+    EXPECT_GT(rowOf(w.screen(), "Returning to the board.."), 0) << screenDump(w.screen());
+}
+
+}  // namespace
