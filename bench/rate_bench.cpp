@@ -10,9 +10,15 @@
 //
 // The art has no line feed (rows are placed by cursor positioning, as
 // drawing programs save them), so no More prompt stops the display.
+//
+// A third figure runs the socket case with a watcher attached (a child that
+// connects to the door's attach socket as soon as it exists and reads all it
+// is sent): the watcher's screen updates must not cost the caller's rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "bench/bench_support.h"
 
@@ -85,9 +91,37 @@ bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate) {
     return false;
 }
 
-bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, Rate& rate, std::string& error) {
+// A watcher that connects to node 1's attach socket in the board as soon as
+// it can, greets the door and reads everything until the door goes.
+pid_t startWatcher(const fs::path& board) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (::chdir(board.c_str()) != 0) _exit(1);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, ".orvo-attach/node1");
+    const double deadline = nowSeconds() + 10;
+    for (;;) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const char hello[4] = {'H', 1, 0, 1};
+            writeAll(fd, hello, sizeof hello);
+            static char sink[65536];
+            while (::read(fd, sink, sizeof sink) > 0) {
+            }
+            _exit(0);
+        }
+        ::close(fd);
+        if (nowSeconds() > deadline) _exit(1);
+        usleep(100);
+    }
+}
+
+bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, bool watched, Rate& rate,
+             std::string& error) {
     CallerLink link;
     if (!openLink(kind, link, error)) return false;
+    pid_t watcher = watched ? startWatcher(board) : -1;
     pid_t pid = startProgram(doorBinary(), {}, board, link);
     link.door.reset();
     CallerEnd caller(link.caller.get());
@@ -97,6 +131,10 @@ bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, Rate&
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
+    if (watcher > 0) {
+        kill(watcher, SIGTERM);
+        waitChild(watcher);
+    }
     if (!timed) error = "the art did not arrive whole";
     else if (!drawn) error = "the main menu did not come after the art";
     return drawn;
@@ -133,7 +171,7 @@ bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rat
 struct Result {
     std::string error;
     double door = 0, copy = 0;  // MB/s, medians
-} results[2];
+} results[3];
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -141,7 +179,8 @@ double median(std::vector<double> v) {
 }
 
 void BM_ArtToCaller(benchmark::State& state) {
-    const LinkKind kind = state.range(0) == 0 ? LinkKind::socket : LinkKind::pty;
+    const LinkKind kind = state.range(0) == 1 ? LinkKind::pty : LinkKind::socket;
+    const bool watched = state.range(0) == 2;
     Result& r = results[state.range(0)];
     ScratchBoard board;
     const std::string art = makeArt();
@@ -154,7 +193,7 @@ void BM_ArtToCaller(benchmark::State& state) {
         std::vector<double> door, copy;
         for (int i = 0; i < runs; ++i) {
             Rate d, c;
-            if (!doorRun(board.path(), art, kind, d, r.error) ||
+            if (!doorRun(board.path(), art, kind, watched, d, r.error) ||
                 !copyRun(board.path() / "orvo.ans", art, kind, c, r.error)) {
                 state.SkipWithError(r.error.c_str());
                 return;
@@ -169,19 +208,20 @@ void BM_ArtToCaller(benchmark::State& state) {
         state.counters["copy_MB_per_s"] = r.copy;
         state.counters["ratio"] = r.door / r.copy;
     }
-    state.SetLabel(linkName(kind));
+    state.SetLabel(watched ? "socket, watched" : linkName(kind));
 }
 
-BENCHMARK(BM_ArtToCaller)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtToCaller)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!runBenchmarks(argc, argv)) return 1;
     int failed = 0;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const Result& r = results[i];
-        const std::string figure = std::string("1 MiB orvo.ans, ") + linkName(i == 0 ? LinkKind::socket : LinkKind::pty);
+        const std::string figure = std::string("1 MiB orvo.ans, ") +
+                                   (i == 2 ? "socket, a watcher attached" : linkName(i == 0 ? LinkKind::socket : LinkKind::pty));
         if (!r.error.empty() || r.copy <= 0) {
             reportRow(figure, "failed: " + r.error, "-", "-", false);
             ++failed;
