@@ -37,7 +37,17 @@ void startDoor() {
 
 void openFossil() {
     if (sessionState.localMode) return;
-    if (!fossilOpen(callerInfo.comPort)) startupFailure("|03e|11rror initializing fossil driver!\r\n", 5);
+    if (!fossilOpen(callerInfo.comPort)) {
+        // The door's own words, then which setting failed and why.
+        Text message = "|03e|11rror initializing fossil driver!\r\n";
+        const char* reason = platform().link().failureReason();
+        if (reason && *reason) {
+            Text why;
+            for (const char* p = reason; *p && why.length() < 200; ++p) why.append(*p == '|' ? '\xB3' : *p);
+            message = message + "|07" + why + "\r\n";
+        }
+        startupFailure(message, 5);
+    }
     // The port speed travels in full (it once kept only its low 16 bits, and
     // 115200 came to the line as 49664).
     fossilSetLine(callerInfo.comPort, static_cast<uint32_t>(callerInfo.portBaud), 8, 'N', 1);

@@ -67,4 +67,8 @@ public:
     // "/H<n>": descriptor fd is the caller's link, whatever the environment
     // says; -1 takes the override back.
     virtual void setHandleOverride(int fd) = 0;
+    // Why the last openPort failed, naming the setting and the system's
+    // reason ("ORVO_LINK1=device:/dev/ttyS9: No such file or directory");
+    // empty when the link does not say.
+    virtual const char* failureReason() const { return ""; }
 };

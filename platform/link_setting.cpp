@@ -26,9 +26,8 @@ bool startsWith(const char* s, const char* prefix, const char*& rest) {
     return true;
 }
 
-// ORVO_<name><n> for COM port n, else ORVO_<name>.
-const char* portVariable(const char* name, unsigned comPort) {
-    char key[32];
+// ORVO_<name><n> for COM port n, else ORVO_<name>; the name found is left in key.
+const char* portVariable(const char* name, unsigned comPort, char (&key)[32]) {
     std::snprintf(key, sizeof key, "ORVO_%s%u", name, comPort);
     if (const char* v = std::getenv(key)) return v;
     std::snprintf(key, sizeof key, "ORVO_%s", name);
@@ -63,22 +62,35 @@ bool parseLinkSetting(const char* text, LinkSetting& out) {
     return true;
 }
 
-bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet) {
+bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet, char* problem, std::size_t problemRoom) {
     telnet = byDefault;
-    const char* t = portVariable("TELNET", comPortOf(port));
+    char key[32];
+    const char* t = portVariable("TELNET", comPortOf(port), key);
     if (t == nullptr) return true;
     if (std::strcmp(t, "0") == 0) telnet = false;
     else if (std::strcmp(t, "1") == 0) telnet = true;
-    else return false;
+    else {
+        if (problem) std::snprintf(problem, problemRoom, "%s=%.200s: neither 0 nor 1", key, t);
+        return false;
+    }
     return true;
 }
 
 bool linkSettingFromEnvironment(uint16_t port, LinkSetting& out) {
     LinkSetting s;
-    if (const char* link = portVariable("LINK", comPortOf(port))) {
-        if (!parseLinkSetting(link, s)) return false;
+    char key[32];
+    if (const char* link = portVariable("LINK", comPortOf(port), key)) {
+        std::snprintf(out.origin, sizeof out.origin, "%s=%.250s", key, link);
+        if (!parseLinkSetting(link, s)) {
+            std::snprintf(out.problem, sizeof out.problem,
+                          "%s: not a link (stdio, fd:<n>, device:<path> or listen:<port>)", out.origin);
+            return false;
+        }
+    } else {
+        std::snprintf(out.origin, sizeof out.origin, "standard input/output (no %s set)", key);
     }
-    if (!telnetFromEnvironment(port, s.telnet, s.telnet)) return false;
+    std::memcpy(s.origin, out.origin, sizeof s.origin);
+    if (!telnetFromEnvironment(port, s.telnet, s.telnet, out.problem, sizeof out.problem)) return false;
     out = s;
     return true;
 }

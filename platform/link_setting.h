@@ -8,6 +8,7 @@
 // telnet unless told otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct LinkSetting {
@@ -17,6 +18,10 @@ struct LinkSetting {
     uint16_t tcpPort = 0;       // listener
     char path[256] = {};        // device
     bool telnet = false;
+    // Where the setting came from, as the sysop wrote it ("ORVO_LINK1=device:/dev/ttyS9",
+    // "/H7", the default); and, when it cannot be read, why (the variable named).
+    char origin[300] = {};
+    char problem[360] = {};
 };
 
 // Reads a link setting ("stdio", "fd:<n>", "device:<path>", "listen:<port>").
@@ -24,8 +29,11 @@ struct LinkSetting {
 bool parseLinkSetting(const char* text, LinkSetting& out);
 
 // The setting of a driver port (0 for the first) from the environment.
-// Returns false when the variable holds no valid setting.
+// Returns false when the variable holds no valid setting; its origin and
+// problem are filled in either way.
 bool linkSettingFromEnvironment(uint16_t port, LinkSetting& out);
 // The telnet switch of a driver port; byDefault when none is set. Returns
-// false when the variable is neither 0 nor 1.
-bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet);
+// false when the variable is neither 0 nor 1 (and names it in problem, when
+// given, of problemRoom bytes).
+bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet, char* problem = nullptr,
+                           std::size_t problemRoom = 0);

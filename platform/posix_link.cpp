@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/monotonic_clock.h"
 #include "platform/terminal_modes.h"
 
@@ -58,15 +60,30 @@ PosixLink::~PosixLink() { shutdown(); }
 // it there).
 bool PosixLink::openPort(uint16_t port) {
     if (open_) return true;
+    failure_[0] = '\0';
     LinkSetting s;
     if (overrideFd_ >= 0) {
         s.kind = LinkSetting::Kind::descriptor;
         s.fd = overrideFd_;
-        if (!telnetFromEnvironment(port, false, s.telnet)) return false;
+        std::snprintf(s.origin, sizeof s.origin, "/H%d", overrideFd_);
+        if (!telnetFromEnvironment(port, false, s.telnet, s.problem, sizeof s.problem)) {
+            fail(s.problem, nullptr);
+            if (owner_) owner_->linkNotOnStdio();  // no link in this run at all
+            return false;
+        }
     } else if (!linkSettingFromEnvironment(port, s)) {
+        fail(s.problem, nullptr);
+        if (owner_) owner_->linkNotOnStdio();
         return false;
     }
-    if (!openSetting(s)) return false;
+    if (owner_ && s.kind != LinkSetting::Kind::stdio &&
+        !(s.kind == LinkSetting::Kind::descriptor && (s.fd == STDIN_FILENO || s.fd == STDOUT_FILENO)))
+        owner_->linkNotOnStdio();
+    openErrno_ = 0;
+    if (!openSetting(s)) {
+        fail(s.origin, openErrno_ ? std::strerror(openErrno_) : "cannot be used");
+        return false;
+    }
     if (owner_) owner_->callerLinkOpened();
     open_ = connected_ = true;
     telnet_ = s.telnet;
@@ -79,6 +96,11 @@ bool PosixLink::openPort(uint16_t port) {
         flushFor(closeFlushMs);
     }
     return true;
+}
+
+void PosixLink::fail(const char* origin, const char* reason) {
+    if (reason) std::snprintf(failure_, sizeof failure_, "%s: %s", origin, reason);
+    else std::snprintf(failure_, sizeof failure_, "%s", origin);
 }
 
 bool PosixLink::openSetting(const LinkSetting& s) {
@@ -97,7 +119,10 @@ bool PosixLink::openSetting(const LinkSetting& s) {
 // view leaves it first, so the modes the platform hands back are the ones
 // kept here and restored at the end.
 bool PosixLink::openStdio(int readFd, int writeFd) {
-    if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) return false;
+    if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) {
+        openErrno_ = errno;
+        return false;
+    }
     if (owner_) owner_->stdioTakenByLink();
     return openDescriptors(readFd, writeFd);
 }
@@ -107,9 +132,15 @@ bool PosixLink::openStdio(int readFd, int writeFd) {
 bool PosixLink::openDescriptors(int readFd, int writeFd) {
     const int readFlags = fcntl(readFd, F_GETFL);
     const int writeFlags = fcntl(writeFd, F_GETFL);
-    if (readFlags < 0 || writeFlags < 0) return false;
+    if (readFlags < 0 || writeFlags < 0) {
+        openErrno_ = errno;
+        return false;
+    }
     struct stat rs{}, ws{};
-    if (fstat(readFd, &rs) != 0 || fstat(writeFd, &ws) != 0) return false;
+    if (fstat(readFd, &rs) != 0 || fstat(writeFd, &ws) != 0) {
+        openErrno_ = errno;
+        return false;
+    }
     readFd_ = readFd;
     writeFd_ = writeFd;
     savedReadFlags_ = readFlags;
@@ -135,9 +166,16 @@ void PosixLink::makeRaw(int fd) {
 
 bool PosixLink::openDevice(const char* path) {
     UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return false;
+    if (!fd) {
+        openErrno_ = errno;
+        return false;
+    }
     termios probe{};
-    if (line_.getAttributes(fd.get(), probe) != 0 || !openDescriptors(fd.get(), fd.get())) return false;
+    if (line_.getAttributes(fd.get(), probe) != 0) {
+        openErrno_ = errno ? errno : ENOTTY;
+        return false;
+    }
+    if (!openDescriptors(fd.get(), fd.get())) return false;
     owned_ = std::move(fd);
     device_ = true;
     savedReadFlags_ = savedWriteFlags_ = -1;  // our own descriptor: nothing to hand back
@@ -149,7 +187,10 @@ bool PosixLink::openDevice(const char* path) {
 // termination signal.
 bool PosixLink::acceptCaller(uint16_t tcpPort) {
     const UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listening) return false;
+    if (!listening) {
+        openErrno_ = errno;
+        return false;
+    }
     const int listener = listening.get();
     const int yes = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -158,14 +199,25 @@ bool PosixLink::acceptCaller(uint16_t tcpPort) {
     addr.sin_port = htons(tcpPort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     UniqueFd caller;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 1) == 0) {
-        while (!caller && !hangupSignalled && !terminateSignal) {
-            pollfd p{listener, POLLIN, 0};
-            if (poll(&p, 1, waitSliceMs) > 0)
-                caller.reset(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        }
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0) {
+        openErrno_ = errno;  // a port in use, most likely
+        return false;
     }
-    if (!caller || !openDescriptors(caller.get(), caller.get())) return false;
+    // The sysop sees where the door waits (on the local screen only).
+    char where[64];
+    int n = std::snprintf(where, sizeof where, "waiting for a caller on 127.0.0.1:%u ...\r\n", tcpPort);
+    console.write(where, n);
+    while (!caller && !hangupSignalled && !terminateSignal) {
+        if (owner_) owner_->serveWhileLinkOpens();
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, waitSliceMs) > 0)
+            caller.reset(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    }
+    if (!caller) {
+        openErrno_ = EINTR;  // a signal ended the wait
+        return false;
+    }
+    if (!openDescriptors(caller.get(), caller.get())) return false;
     owned_ = std::move(caller);
     savedReadFlags_ = savedWriteFlags_ = -1;
     return true;

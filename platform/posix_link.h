@@ -22,11 +22,15 @@
 
 // What the link tells the one who owns it (the POSIX platform): the door's
 // standard input/output become the caller's link (the sysop's view leaves
-// them), and a caller link has opened (the plain-text copy stops).
+// them), the link will be elsewhere (standard input/output are the sysop's),
+// a caller link has opened (the plain-text copy stops); and while a listener
+// waits for its caller, the owner keeps the sysop's side served.
 class LinkOwner {
 public:
     virtual void stdioTakenByLink() = 0;
+    virtual void linkNotOnStdio() = 0;
     virtual void callerLinkOpened() = 0;
+    virtual void serveWhileLinkOpens() = 0;
 
 protected:
     ~LinkOwner() = default;
@@ -57,6 +61,7 @@ public:
     void pump() override;
     void shutdown() override;
     void setHandleOverride(int fd) override { overrideFd_ = fd; }
+    const char* failureReason() const override { return failure_; }
 
     // Flush bound of close and program end.
     static constexpr int closeFlushMs = 2000;
@@ -65,6 +70,7 @@ public:
 
 private:
     bool openSetting(const LinkSetting& s);
+    void fail(const char* origin, const char* reason);
     bool openStdio(int readFd, int writeFd);
     bool openDescriptors(int readFd, int writeFd);
     bool openDevice(const char* path);
@@ -88,6 +94,8 @@ private:
     SerialLine& line_;
     LinkOwner* owner_;
     int overrideFd_ = -1;
+    char failure_[400] = {};
+    int openErrno_ = 0;  // the system's reason of the last open that failed
 
     bool open_ = false;       // opened, until closed
     bool connected_ = false;  // the caller is there

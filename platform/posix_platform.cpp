@@ -102,7 +102,9 @@ public:
 
 private:
     void stdioTakenByLink() override { release(); }
+    void linkNotOnStdio() override;
     void callerLinkOpened() override;
+    void serveWhileLinkOpens() override;
 
     bool attachTerminal(int fd);
     void measureTerminal();
@@ -436,14 +438,27 @@ bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t lengt
 
 // The session's screen is the caller's now: nobody reads it as text, so the
 // plain-text copy on standard output stops.
-// When the link is not on standard input/output, that is the sysop's
+// The link will not be on standard input/output: that is the sysop's
 // terminal now (if it is one).
-void PosixPlatform::callerLinkOpened() {
-    if (console.echo == echoToStdout) console.echo = nullptr;
-    echoBuffer.flush();
+void PosixPlatform::linkNotOnStdio() {
     if (!viewDeferred_) return;
     viewDeferred_ = false;
     if (stdinIsLine_ && viewFd_ < 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
+}
+
+void PosixPlatform::callerLinkOpened() {
+    if (console.echo == echoToStdout) console.echo = nullptr;
+    echoBuffer.flush();
+    viewDeferred_ = false;
+}
+
+// A listener's wait for its caller: the view drawn and the watchers served
+// between its polls (no keys are taken; nobody is there to answer yet).
+void PosixPlatform::serveWhileLinkOpens() {
+    present();
+    pollfd fds[AttachEndpoint::maxWatchers + 1];
+    const int n = attach_.addPollFds(fds, AttachEndpoint::maxWatchers + 1);
+    if (n > 0 && poll(fds, static_cast<nfds_t>(n), 0) >= 0) attach_.afterPoll(fds, n, console, monotonicMs());
 }
 
 void PosixPlatform::present() {

@@ -3,9 +3,14 @@
 #include "tests/harness/board_session.h"
 #include "tests/harness/watcher_process.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "platform/unique_fd.h"
 
 using namespace e2e;
 
@@ -235,6 +240,72 @@ TEST(LocalModeAttach, AWatcherSeesTheLocalSession) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
     EXPECT_EQ(w.waitExit(exitMs), 0);
     EXPECT_GT(rowOf(w.screen(), "Returning to the board.."), 0) << screenDump(w.screen());
+}
+
+}  // namespace
+
+namespace {
+
+// Every cause once gave the same "error initializing fossil driver!": now the
+// setting and the system's reason follow it, on the sysop's terminal and in
+// the board's log.
+TEST(LinkErrors, ASettingThatCannotBeUsedIsNamedWithTheReason) {
+    const int busyPort = freeTcpPort();
+    UniqueFd busy(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(busyPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(busy.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(busy.get(), 1), 0);
+    const std::string listenBusy = "listen:" + std::to_string(busyPort);
+    const struct {
+        std::vector<std::pair<std::string, std::string>> env;
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{{"ORVO_LINK1", "device:/dev/ttyS9-none"}}, {}, "ORVO_LINK1=device:/dev/ttyS9-none: No such file or directory"},
+        {{{"ORVO_LINK", "device:/dev/null"}}, {}, "ORVO_LINK=device:/dev/null: Inappropriate ioctl for device"},
+        {{{"ORVO_LINK", "fd:77"}}, {}, "ORVO_LINK=fd:77: Bad file descriptor"},
+        {{{"ORVO_LINK", listenBusy}}, {}, "ORVO_LINK=" + listenBusy + ": Address already in use"},
+        {{{"ORVO_LINK1", "telnet"}}, {}, "ORVO_LINK1=telnet: not a link"},
+        {{{"ORVO_TELNET1", "yes"}}, {"/H77"}, "ORVO_TELNET1=yes: neither 0 nor 1"},
+        {{}, {"/H77"}, "/H77: Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Board board;
+        board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+        ASSERT_EQ(board.init(), 0);
+        auto o = optionsIn(board, DoorProcess::Link::none, c.args, true);
+        o.env = c.env;
+        DoorProcess door(o);
+        door.start();
+        EXPECT_EQ(door.waitExit(exitMs), 5);
+        door.pump(100);
+        std::unique_ptr<VtermScreen> s(finalScreen(door));
+        const int said = rowOf(*s, "error initializing fossil driver!");
+        EXPECT_GT(said, 0) << dump(*s);
+        EXPECT_EQ(rowOf(*s, c.reason), said + 1) << dump(*s);
+        const std::string log = door.errorOutput();
+        EXPECT_NE(log.find("orvo: node 1: error initializing fossil driver! " + c.reason), std::string::npos) << log;
+    }
+}
+
+// A listen: link says on the local screen where it waits, before any caller.
+TEST(LinkErrors, AListenerSaysWhereItListens) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    const int port = freeTcpPort();
+    auto o = optionsIn(board, DoorProcess::Link::none, {}, true);
+    o.env.push_back({"ORVO_LINK", "listen:" + std::to_string(port)});
+    DoorProcess door(o);
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitSysopScreen(door, sc, "waiting for a caller on 127.0.0.1:" + std::to_string(port))) << dump(sc.sysop);
+    door.signal(SIGTERM);
+    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
 }
 
 }  // namespace
