@@ -30,7 +30,8 @@ void startDoor() {
         localLogin();
     else
         readDropFile(textToNumber(startLines[1]));
-    if (!sessionState.localMode) openFossil();
+    if (sessionState.localMode) sessionHasNoCallerLink();
+    openFossil();
     console.clrScr();
     drawStatusBar(minutesLeft());
 }

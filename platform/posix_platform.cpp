@@ -83,6 +83,7 @@ class PosixPlatform : public Platform, private LinkOwner {
 public:
     void start(bool stdioIsNotLink);
     void openAttach(int node);
+    void noLink() { linkNotOnStdio(); }
     void stop();
     void release();
     bool reportsToStderr() const;
@@ -478,6 +479,10 @@ void startPosixPlatform(bool stdioIsNotLink) {
     }
     instance->start(stdioIsNotLink);
     setPlatform(instance);
+}
+
+void sessionHasNoCallerLink() {
+    if (instance) instance->noLink();
 }
 
 void openAttachEndpoint(int node) {

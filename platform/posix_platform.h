@@ -20,6 +20,10 @@ void stopPosixPlatform();
 // that is another terminal, else it is kept in memory only.
 void releaseStdioForLink();
 
+// The session turned out local (a drop file without a port or speed): no
+// link will open, so standard input/output is the sysop's terminal now.
+void sessionHasNoCallerLink();
+
 // Opens the door's attach socket for the node (`orvo --attach`); a failure
 // is told in the board's log, and the door goes on without watchers.
 void openAttachEndpoint(int node);

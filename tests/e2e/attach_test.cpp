@@ -71,6 +71,23 @@ TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "hi")) << dump(call.sc.caller);
     call.door.sendCaller("yo");
     ASSERT_TRUE(watcherShows(w, call.door, call.sc, "hiyo")) << screenDump(w.screen());
+    // The watcher's typing in the sysop's colour, the caller's in the caller's.
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "hiyo")) << dump(call.sc.caller);
+    for (int r = 1; r <= 25; ++r) {
+        std::size_t c = call.sc.caller.rowText(r).find("hiyo");
+        if (c == std::string::npos) continue;
+        EXPECT_EQ(call.sc.caller.attrAt(static_cast<int>(c) + 1, r) & 0x0F, 15);
+        EXPECT_EQ(call.sc.caller.attrAt(static_cast<int>(c) + 3, r) & 0x0F, 7);
+    }
+    // Control bytes from the caller reach the watcher's terminal as glyphs only.
+    call.door.sendCaller("" "c!");
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "!")) << screenDump(w.screen());
+    const std::string& out = w.output();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1b) EXPECT_EQ(out[i + 1], '[') << "only CSI sequences of the view itself, at " << i;
+        else if (b < 0x20) EXPECT_TRUE(b == '\r' || b == '\n' || b == '\a') << "raw control byte " << int(b) << " at " << i;
+    }
     w.type("\x1b" "c");
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
 

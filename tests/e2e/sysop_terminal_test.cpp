@@ -70,6 +70,12 @@ TEST(EveryEnding, TheLastScreenStaysReadableAboveThePrompt) {
              d.sendSysop("\x1b" "k");
          },
          69, {"returning to bbs"}},
+        {"time up in a local session from the drop file",
+         [](Board& b) {
+             b.doorSys("DOOR.SYS", "COM0:", 0, "\r\n");
+             ASSERT_EQ(b.init(), 0);
+         },
+         {}, nullptr, 0, {"Sorry, time's up!  Returning to BBS ..."}},
         {"SIGTERM", setUp, {"/L"},
          [](DoorProcess& d, Screens& sc) {
              login(d, sc);
