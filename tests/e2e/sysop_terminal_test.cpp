@@ -315,3 +315,38 @@ TEST(LinkErrors, AListenerSaysWhereItListens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fault: with the caller on standard input/output through a pty, the
+// caller first received the sysop view's start-up (autowrap off, a blank
+// 80x25 grid) and its tear-down, some 2 KB, before the door's first byte,
+// and the start-up errors of a run that never opened the link. The view
+// waits for the link now, and the link is the caller's alone.
+TEST(ViewPlacement, NothingOfTheSysopsViewReachesACallerOnStandardInputOutput) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    DoorProcess door(optionsIn(board, DoorProcess::Link::stdioPty));
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+    door.sendCaller("q");
+    EXPECT_EQ(door.waitExit(exitMs), 0);
+    door.pump(100);
+    const std::string& out = door.callerOutput();
+    for (const char* viewOnly : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[0;37;40m", "[user status]", "Bye bye!"})
+        EXPECT_EQ(out.find(viewOnly), std::string::npos) << testing::PrintToString(std::string(viewOnly));
+    EXPECT_NE(out.find("Returning to the board.."), std::string::npos);
+
+    // A start-up error in such a run: nothing at all on the caller's line.
+    Board broken;
+    broken.config("7", ".");
+    DoorProcess failing(optionsIn(broken, DoorProcess::Link::stdioPty));
+    failing.start();
+    EXPECT_EQ(failing.waitExit(exitMs), 2);
+    failing.pump(100);
+    EXPECT_EQ(failing.callerOutput(), "");
+}
+
+}  // namespace
