@@ -85,8 +85,11 @@ TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
     const std::string& out = w.output();
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
-        if (b == 0x1b) EXPECT_EQ(out[i + 1], '[') << "only CSI sequences of the view itself, at " << i;
-        else if (b < 0x20) EXPECT_TRUE(b == '\r' || b == '\n' || b == '\a') << "raw control byte " << int(b) << " at " << i;
+        if (b == 0x1b) {
+            EXPECT_EQ(out[i + 1], '[') << "only CSI sequences of the view itself, at " << i;
+        } else if (b < 0x20) {
+            EXPECT_TRUE(b == '\r' || b == '\n' || b == '\a') << "raw control byte " << int(b) << " at " << i;
+        }
     }
     w.type("\x1b" "c");
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
