@@ -142,6 +142,35 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
+// A door killed outright leaves its socket behind; its watcher says the door
+// went away, and the next door on the node takes the socket over.
+TEST(Attach, AKilledDoorsSocketIsTakenOverByTheNextDoor) {
+    Call first;
+    ASSERT_TRUE(waitCallerScreen(first.door, first.sc, "(Q) Quit"));
+    WatcherProcess w(watcherIn(first.board));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, first.door, first.sc, "(Q) Quit")) << w.errors();
+    first.door.signal(SIGKILL);
+    EXPECT_EQ(first.door.waitExit(exitMs), 128 + SIGKILL);
+    EXPECT_EQ(w.waitExit(exitMs), 1);
+    EXPECT_NE(w.errors().find("the door went away"), std::string::npos) << w.errors();
+    termios before, after;
+    w.termiosAtStart(before);
+    ASSERT_TRUE(w.termiosNow(after));
+    EXPECT_TRUE(sameModes(before, after));
+
+    DoorProcess next(socketCaller(first.board));
+    next.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(next, sc, "(Q) Quit"));
+    WatcherProcess again(watcherIn(first.board));
+    again.start();
+    ASSERT_TRUE(watcherShows(again, next, sc, "(Q) Quit")) << again.errors();
+    next.sendCaller("q");
+    EXPECT_EQ(next.waitExit(exitMs), 0);
+    EXPECT_EQ(again.waitExit(exitMs), 0);
+}
+
 TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
     Board board;
     for (const auto& args : std::vector<std::vector<std::string>>{{"--attach"}, {"--attach", "2"}}) {
