@@ -208,7 +208,7 @@ bool PosixLink::acceptCaller(uint16_t tcpPort) {
     int n = std::snprintf(where, sizeof where, "waiting for a caller on 127.0.0.1:%u ...\r\n", tcpPort);
     console.write(where, n);
     while (!caller && !hangupSignalled && !terminateSignal) {
-        if (owner_) owner_->serveWhileLinkOpens();
+        if (owner_) owner_->serveSysopSide();
         pollfd p{listener, POLLIN, 0};
         if (poll(&p, 1, waitSliceMs) > 0)
             caller.reset(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
@@ -389,7 +389,9 @@ bool PosixLink::queue(const uint8_t* p, size_t n) {
     while (tx_.room() < n) {
         if (!carrier() || terminateSignal) return false;
         writeOut();
-        if (tx_.room() < n) waitLink(POLLOUT, waitSliceMs);
+        if (tx_.room() >= n) break;
+        if (owner_) owner_->serveSysopSide();  // the view and the watchers follow a long output
+        waitLink(POLLOUT, waitSliceMs);
     }
     if (!connected_) return false;
     tx_.put(p, n);

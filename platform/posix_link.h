@@ -23,14 +23,15 @@
 // What the link tells the one who owns it (the POSIX platform): the door's
 // standard input/output become the caller's link (the sysop's view leaves
 // them), the link will be elsewhere (standard input/output are the sysop's),
-// a caller link has opened (the plain-text copy stops); and while a listener
-// waits for its caller, the owner keeps the sysop's side served.
+// a caller link has opened (the plain-text copy stops); and while the link
+// waits in its own poll (a listener for its caller, a full transmit ring for
+// a slow caller), the owner keeps the sysop's side served.
 class LinkOwner {
 public:
     virtual void stdioTakenByLink() = 0;
     virtual void linkNotOnStdio() = 0;
     virtual void callerLinkOpened() = 0;
-    virtual void serveWhileLinkOpens() = 0;
+    virtual void serveSysopSide() = 0;
 
 protected:
     ~LinkOwner() = default;

@@ -105,7 +105,7 @@ private:
     void stdioTakenByLink() override { release(); }
     void linkNotOnStdio() override;
     void callerLinkOpened() override;
-    void serveWhileLinkOpens() override;
+    void serveSysopSide() override;
 
     bool attachTerminal(int fd);
     void measureTerminal();
@@ -453,9 +453,10 @@ void PosixPlatform::callerLinkOpened() {
     viewDeferred_ = false;
 }
 
-// A listener's wait for its caller: the view drawn and the watchers served
-// between its polls (no keys are taken; nobody is there to answer yet).
-void PosixPlatform::serveWhileLinkOpens() {
+// The link's own waits (a listener's wait for its caller, a full transmit
+// ring): the view drawn and the watchers served between its polls, without
+// blocking; no keys are taken there.
+void PosixPlatform::serveSysopSide() {
     present();
     pollfd fds[AttachEndpoint::maxWatchers + 1];
     const int n = attach_.addPollFds(fds, AttachEndpoint::maxWatchers + 1);

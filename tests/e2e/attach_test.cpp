@@ -171,6 +171,28 @@ TEST(Attach, AKilledDoorsSocketIsTakenOverByTheNextDoor) {
     EXPECT_EQ(again.waitExit(exitMs), 0);
 }
 
+// The fault: while a long art waited for a slow caller, the door sat in the
+// link's own wait, and a watcher was neither taken nor sent anything until
+// the caller had read it all.
+TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    std::string art;
+    for (int screen = 1; art.size() < (2u << 20); ++screen)
+        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+    board.dir.write("orvo.ans", art);
+    DoorProcess door(socketCaller(board));
+    door.start();  // the caller reads nothing for now
+    for (int i = 0; i < 500 && !board.dir.exists(".orvo-attach/node1"); ++i) usleep(10000);
+    WatcherProcess w(watcherIn(board));
+    w.start();
+    EXPECT_TRUE(w.waitScreen("screen ", waitMs)) << screenDump(w.screen()) << w.errors();
+    door.signal(SIGTERM);
+    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
 TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
     Board board;
     for (const auto& args : std::vector<std::vector<std::string>>{{"--attach"}, {"--attach", "2"}}) {
