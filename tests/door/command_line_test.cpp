@@ -121,3 +121,39 @@ TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read before anything else to place the sysop's view: only where standard
+// input/output surely is not the caller's link may the view start there.
+TEST(StdioIsNotCallerLink, Table) {
+    const struct {
+        std::vector<std::string> params;
+        bool notLink;
+    } cases[] = {
+        {{}, false},
+        {{"/N2", "/Pdrop"}, false},
+        {{"INIT"}, true},
+        {{"init"}, true},
+        {{"x", "INIT"}, false},  // setup mode is the first word only
+        {{"/L"}, true},
+        {{"-l"}, true},
+        {{"/?"}, true},
+        {{"/H3"}, true},
+        {{"/H0"}, false},
+        {{"/H1"}, false},
+        {{"/H"}, false},
+        {{"/Hx3"}, false},  // ignored, as the parser ignores it
+        {{"/H3", "/H0"}, false},
+        {{"/H0", "/H4"}, true},
+        {{"L", "/", "H3"}, false},
+    };
+    for (const auto& c : cases) {
+        CommandLine line(c.params);
+        std::string words;
+        for (const auto& p : c.params) words += p + " ";
+        EXPECT_EQ(stdioIsNotCallerLink(), c.notLink) << words;
+    }
+}
+
+}  // namespace
