@@ -7,6 +7,7 @@
 #include "app/driver.h"
 #include "door/command_line.h"
 #include "platform/command_args.h"
+#include "platform/link_setting.h"
 #include "platform/posix_platform.h"
 #include "platform/program_exit.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     setCommandLine(argc, argv);
     int code = 0;
     try {
-        startPosixPlatform(stdioIsNotCallerLink());
+        startPosixPlatform(stdioIsNotCallerLink(environmentKeepsLinkOffStdio()));
         runProgram();
     } catch (const ProgramExit& e) {
         code = e.code;

@@ -72,11 +72,11 @@ void parseCommandLine() {
     endInBackslash(startLines[2]);
 }
 
-bool stdioIsNotCallerLink() {
+bool stdioIsNotCallerLink(bool environmentOffStdio) {
     if (upperCase(paramStr(1)) == "INIT") return true;
     int count = paramCount();
     if (count > maxParams) count = maxParams;
-    bool otherHandle = false;
+    bool handleNamed = false, otherHandle = false;
     for (int i = 1; i <= count; ++i) {
         const ShortString<35> entry = paramEntry(i);
         if (entry.length() < 2 || (entry.at(1) != '-' && entry.at(1) != '/')) continue;
@@ -85,11 +85,12 @@ bool stdioIsNotCallerLink() {
             Text rest = restOf(entry, 3);
             if (!rest.empty() && rest.length() <= 9 && isAllDigits(rest)) {
                 int32_t fd = textToNumber(rest);
+                handleNamed = true;
                 otherHandle = fd != 0 && fd != 1;
             }
         }
     }
-    return otherHandle;
+    return handleNamed ? otherHandle : environmentOffStdio;
 }
 
 void showCommandHelp() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +73,19 @@ bool telnetFromEnvironment(uint16_t port, bool byDefault, bool& telnet, char* pr
     else {
         if (problem) std::snprintf(problem, problemRoom, "%s=%.200s: neither 0 nor 1", key, t);
         return false;
+    }
+    return true;
+}
+
+bool environmentKeepsLinkOffStdio() {
+    const char* all = std::getenv("ORVO_LINK");
+    if (all == nullptr) return false;
+    LinkSetting s;
+    if (!parseLinkSetting(all, s) || s.kind == LinkSetting::Kind::stdio) return false;
+    if (s.kind == LinkSetting::Kind::descriptor && (s.fd == 0 || s.fd == 1)) return false;
+    for (char** e = environ; *e; ++e) {
+        const char* rest = nullptr;
+        if (startsWith(*e, "ORVO_LINK", rest) && *rest >= '0' && *rest <= '9') return false;
     }
     return true;
 }

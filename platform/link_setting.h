@@ -32,6 +32,10 @@ bool parseLinkSetting(const char* text, LinkSetting& out);
 // Returns false when the variable holds no valid setting; its origin and
 // problem are filled in either way.
 bool linkSettingFromEnvironment(uint16_t port, LinkSetting& out);
+// Whether the environment puts every port's link off standard input/output:
+// ORVO_LINK names another link and no ORVO_LINK<n> is set. (Read before the
+// port is known, to place the sysop's view.)
+bool environmentKeepsLinkOffStdio();
 // The telnet switch of a driver port; byDefault when none is set. Returns
 // false when the variable is neither 0 nor 1 (and names it in problem, when
 // given, of problemRoom bytes).

@@ -1,6 +1,9 @@
 #include "door/command_line.h"
 
+#include <cstdlib>
+
 #include "door/config_file.h"
+#include "platform/link_setting.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -154,6 +157,36 @@ TEST(StdioIsNotCallerLink, Table) {
         for (const auto& p : c.params) words += p + " ";
         EXPECT_EQ(stdioIsNotCallerLink(), c.notLink) << words;
     }
+    // Link settings in the environment that keep off standard input/output
+    // count only without /H, which beats them.
+    const struct {
+        std::vector<std::string> params;
+        bool notLink;
+    } withEnvironment[] = {{{}, true}, {{"/N2"}, true}, {{"/H0"}, false}, {{"/H5"}, true}, {{"/L"}, true}};
+    for (const auto& c : withEnvironment) {
+        CommandLine line(c.params);
+        EXPECT_EQ(stdioIsNotCallerLink(true), c.notLink) << (c.params.empty() ? "" : c.params[0]);
+    }
+}
+
+TEST(EnvironmentKeepsLinkOffStdio, OnlyWhenEveryPortsLinkIsElsewhere) {
+    const struct {
+        const char* all;  // ORVO_LINK, null: unset
+        const char* port; // ORVO_LINK2, null: unset
+        bool off;
+    } cases[] = {
+        {nullptr, nullptr, false}, {"stdio", nullptr, false}, {"fd:0", nullptr, false}, {"fd:1", nullptr, false},
+        {"fd:3", nullptr, true}, {"listen:2323", nullptr, true}, {"device:/dev/ttyS0", nullptr, true},
+        {"bogus", nullptr, false}, {"fd:3", "fd:4", false},  // a port of its own may be anything
+        {nullptr, "fd:4", false},
+    };
+    for (const auto& c : cases) {
+        if (c.all) setenv("ORVO_LINK", c.all, 1); else unsetenv("ORVO_LINK");
+        if (c.port) setenv("ORVO_LINK2", c.port, 1); else unsetenv("ORVO_LINK2");
+        EXPECT_EQ(environmentKeepsLinkOffStdio(), c.off) << (c.all ? c.all : "-") << " " << (c.port ? c.port : "-");
+    }
+    unsetenv("ORVO_LINK");
+    unsetenv("ORVO_LINK2");
 }
 
 }  // namespace

@@ -312,6 +312,16 @@ TEST(LinkErrors, AListenerSaysWhereItListens) {
     ASSERT_TRUE(waitSysopScreen(door, sc, "waiting for a caller on 127.0.0.1:" + std::to_string(port))) << dump(sc.sysop);
     door.signal(SIGTERM);
     EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
+
+    // With every port's link elsewhere, a start-up error before the link is
+    // on the sysop's terminal too.
+    std::remove(board.dir.file("DOOR.SYS").c_str());
+    DoorProcess early(o);
+    early.start();
+    EXPECT_EQ(early.waitExit(exitMs), 4);
+    early.pump(100);
+    std::unique_ptr<VtermScreen> s(finalScreen(early));
+    EXPECT_GT(rowOf(*s, "unable to find .\\DOOR.SYS"), 0) << dump(*s);
 }
 
 }  // namespace
