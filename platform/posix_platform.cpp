@@ -266,7 +266,10 @@ size_t PosixPlatform::keyByteRoom() const { return (sizeof keys_.keys - keys_.co
 // Reads only what the key queue can take; keys typed ahead beyond it wait in
 // the terminal's own buffer instead of being dropped.
 void PosixPlatform::readKeyboard() {
-    if (keyFd_ < 0) return;
+    if (keyFd_ < 0) {
+        keys_.tick(monotonicMs());  // a watcher's lone ESC still comes when its wait is over
+        return;
+    }
     uint8_t bytes[64];
     bool drained = false;
     for (;;) {

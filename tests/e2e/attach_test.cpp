@@ -193,6 +193,32 @@ TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
+// The fault: with no terminal of its own the door never gave a watcher's
+// lone ESC its time-out (and woke at once in a loop meanwhile), so ESC and
+// a "c" typed much later became Alt-C and opened chat.
+TEST(Attach, ALoneEscFromAWatcherIsTheEscKey) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    WatcherProcess w(watcherIn(call.board));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    w.type("\x1b");
+    for (int i = 0; i < 10; ++i) {
+        w.pump(20);
+        call.door.pump(20);
+    }
+    w.type("c");
+    for (int i = 0; i < 25; ++i) {
+        w.pump(20);
+        call.door.pump(20);
+    }
+    call.sc.update(call.door);
+    EXPECT_FALSE(shows(call.sc.caller, "[chat mode initiated]")) << dump(call.sc.caller);
+    call.door.sendCaller("q");
+    EXPECT_EQ(call.door.waitExit(exitMs), 0);
+    EXPECT_EQ(w.waitExit(exitMs), 0);
+}
+
 TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
     Board board;
     for (const auto& args : std::vector<std::vector<std::string>>{{"--attach"}, {"--attach", "2"}}) {
