@@ -1,10 +1,12 @@
-// Program entry: the POSIX platform, then the driver; every end comes back
-// here as ProgramExit, and the platform restores the terminal on the way out.
+// Program entry: "--version" and "--help" answered first, "--attach" next,
+// then the POSIX platform and the driver; every end comes back here as
+// ProgramExit, and the platform restores the terminal on the way out.
 #include <cstdio>
 #include <cstring>
 
 #include "app/attach_watcher.h"
 #include "app/driver.h"
+#include "app/program_info.h"
 #include "door/command_line.h"
 #include "platform/command_args.h"
 #include "platform/link_setting.h"
@@ -12,6 +14,8 @@
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
+    int code = 0;
+    if (answerProgramInfo(argc, argv, code)) return code;
     if (argc >= 2 && std::strcmp(argv[1], "--attach") == 0) {
         int node = 1;
         if (argc > 3 || !attachNodeFromArgument(argc == 3 ? argv[2] : nullptr, node)) {
@@ -21,7 +25,6 @@ int main(int argc, char** argv) {
         return runAttachWatcher(node);
     }
     setCommandLine(argc, argv);
-    int code = 0;
     try {
         startPosixPlatform(stdioIsNotCallerLink(environmentKeepsLinkOffStdio()));
         runProgram();

@@ -1,11 +1,11 @@
 #include "door/command_line.h"
 
+#include "door/caller_handle.h"
 #include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/local_messages.h"
 #include "platform/command_args.h"
 #include "platform/console.h"
-#include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
 
@@ -28,7 +28,8 @@ Text restOf(const ShortString<35>& entry, int from) {
 // mistyped switch never hands the link to standard input by accident.
 void takeHandleSwitch(const Text& rest) {
     if (rest.empty() || rest.length() > 9 || !isAllDigits(rest)) return;
-    platform().link().setHandleOverride(textToNumber(rest));
+    sessionState.handleSwitchGiven = true;
+    takeCallerHandle(textToNumber(rest));
 }
 
 void writePlainLine(const char* text) {
@@ -41,6 +42,8 @@ void writePlainLine(const char* text) {
 void parseCommandLine() {
     sessionState.localLoginRequested = false;
     sessionState.localMode = false;
+    sessionState.nodeSwitchGiven = false;
+    sessionState.handleSwitchGiven = false;
 
     int count = paramCount();
     if (count > maxParams) count = maxParams;  // parameters past the table are ignored
@@ -60,7 +63,10 @@ void parseCommandLine() {
                 break;
             }
             case 'L': sessionState.localLoginRequested = true; break;
-            case 'N': callerInfo.nodeNumber = static_cast<uint8_t>(textToNumber(restOf(entry, 3))); break;
+            case 'N':
+                callerInfo.nodeNumber = static_cast<uint8_t>(textToNumber(restOf(entry, 3)));
+                sessionState.nodeSwitchGiven = true;
+                break;
             case 'H': takeHandleSwitch(restOf(entry, 3)); break;
             case '?': showCommandHelp();
             default: break;  // other letters are ignored

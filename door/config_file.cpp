@@ -43,7 +43,7 @@ void loadDoorConfig() {
     ioCheck(file.close(), file.name());
 
     const int32_t kind = textToNumber(startLines[1]);
-    if (kind < 1 || kind > 3)
+    if (kind < dropVivid || kind > dropDoor32)
         startupFailure("|03i|11nvalid drop file type on line 1 of config file!\r\n", 2);
 
     endInBackslash(startLines[2]);

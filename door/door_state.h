@@ -19,6 +19,7 @@ enum DropFileKind : uint8_t {
     dropVivid = 1,    // VIVID<node>.SYS
     dropDorinfo = 2,  // DORINFO<node>.DEF
     dropDoorSys = 3,  // DOOR.SYS
+    dropDoor32 = 4,   // DOOR32.SYS
 };
 
 struct DoorConfig {
@@ -73,6 +74,9 @@ struct SessionState {
     bool fossilActive = false;
     ClockTime lastActivity;
     bool inactivityWarned = false;
+    // What the command line settled, which a drop file must not undo.
+    bool nodeSwitchGiven = false;    // "/N<node>"
+    bool handleSwitchGiven = false;  // "/H<fd>"
 };
 
 struct NavKeys {

@@ -1,64 +1,23 @@
 #include "door/drop_files.h"
 
+#include "door/caller_handle.h"
 #include "door/config_file.h"
+#include "door/door32_sys.h"
 #include "door/door_state.h"
+#include "door/drop_reader.h"
 #include "door/local_messages.h"
-#include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
 #include "support/strings.h"
 
 namespace {
 
-// One open drop file, read line by line. Every read goes through the I/O
-// check; a line read after the end of the file is empty.
-class DropReader {
-public:
-    explicit DropReader(const Text& name) {
-        file_.assign(name);
-        resetWithRetry(file_);
-    }
-
-    Text line(int capacity = 255) {
-        Text t;
-        ioCheck(file_.readLine(t, capacity), file_.name());
-        return t;
-    }
-    void skip(int lines = 1) {
-        for (int i = 0; i < lines; ++i) line();
-    }
-    // Skips up to `lines` lines while the file lasts.
-    void skipWhileAny(int lines) {
-        for (int i = 0; i < lines && !atEnd(); ++i) line();
-    }
-    template <int N>
-    void text(ShortString<N>& field) {
-        field = line(N);
-    }
-    int32_t number() { return textToNumber(line()); }
-    // The fourth character of the line as a one-digit number: COM1 and COM1:
-    // give 1; a shorter line or another character gives 0.
-    uint8_t portDigit() {
-        Text t = line();
-        if (t.length() < 4 || t.at(4) < '0' || t.at(4) > '9') return 0;
-        return static_cast<uint8_t>(t.at(4) - '0');
-    }
-    bool atEnd() {
-        bool end = false;
-        ioCheck(file_.eof(end), file_.name());
-        return end;
-    }
-    void close() { ioCheck(file_.close(), file_.name()); }
-
-private:
-    TextFile file_;
-};
-
 Text dropFileName(int kind) {
     Text base;
     switch (kind) {
     case dropVivid: base = "VIVID" + numberToText(callerInfo.nodeNumber) + ".SYS"; break;
     case dropDorinfo: base = "DORINFO" + numberToText(callerInfo.nodeNumber) + ".DEF"; break;
+    case dropDoor32: base = "DOOR32.SYS"; break;
     default: base = "DOOR.SYS"; break;
     }
     return upperCase(startLines[2] + base);
@@ -93,6 +52,8 @@ void readDorinfo(DropReader& in) {
     in.skip();
     callerInfo.securityLevel = static_cast<uint16_t>(in.number());
     callerInfo.timeLeftMinutes = static_cast<int16_t>(in.number());
+    // The author of the caller's postings: the name as the status bar shows it.
+    callerInfo.handle = callerInfo.realName;
 }
 
 void readDoorSys(DropReader& in) {
@@ -109,20 +70,30 @@ void readDoorSys(DropReader& in) {
     callerInfo.securityLevel = static_cast<uint16_t>(in.number());
     in.skip(3);
     callerInfo.timeLeftMinutes = static_cast<int16_t>(in.number());
+    // The author of the caller's postings: the full name, or the alias of
+    // line 36 when the file has one.
+    callerInfo.handle = callerInfo.realName;
 
-    // The longer forms: user number on line 26, birth date on line 32.
+    // The longer forms: user number on line 26, birth date on line 32, the
+    // alias on line 36.
     if (in.atEnd()) return;
     in.skipWhileAny(6);
     if (in.atEnd()) return;
     callerInfo.userNumber = static_cast<uint16_t>(in.number());
     in.skipWhileAny(5);
-    if (!in.atEnd()) in.text(callerInfo.birthDate);
+    if (in.atEnd()) return;
+    in.text(callerInfo.birthDate);
+    in.skipWhileAny(3);
+    if (in.atEnd()) return;
+    ShortString<30> alias;
+    in.text(alias);
+    if (!alias.empty()) callerInfo.handle = alias;
 }
 
 }  // namespace
 
 void readDropFile(int kind) {
-    if (kind < dropVivid || kind > dropDoorSys) return;
+    if (kind < dropVivid || kind > dropDoor32) return;
     const Text name = dropFileName(kind);
     if (!fileExistsBySearch(name)) startupFailure("|03u|11nable to find |15" + name + "\r\n", 4);
 
@@ -130,6 +101,14 @@ void readDropFile(int kind) {
     switch (kind) {
     case dropVivid: readVivid(in); break;
     case dropDorinfo: readDorinfo(in); break;
+    case dropDoor32: {
+        // Its comm type, not the speed, says whether the session is local.
+        int32_t handle = -1;
+        const bool onLink = readDoor32Sys(in, handle);
+        in.close();
+        if (onLink) takeDropFileHandle(handle, name);
+        return;
+    }
     default: readDoorSys(in); break;
     }
     in.close();

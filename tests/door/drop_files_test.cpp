@@ -30,6 +30,7 @@ std::vector<std::string> doorSysLines(int n) {
         case 19: lines.push_back("60"); break;
         case 26: lines.push_back("1234"); break;
         case 32: lines.push_back("12/31/69xx"); break;
+        case 36: lines.push_back("Jacko"); break;
         default: lines.push_back("ignored " + std::to_string(i)); break;
         }
     }
@@ -107,7 +108,7 @@ TEST_F(DropFile, Dorinfo) {
         EXPECT_EQ(callerInfo.securityLevel, 30);
         EXPECT_EQ(callerInfo.timeLeftMinutes, 25);
         EXPECT_EQ(sessionState.localMode, c.local);
-        EXPECT_EQ(callerInfo.handle, "");
+        EXPECT_EQ(std::string(callerInfo.handle.view()), c.realName);
         EXPECT_EQ(callerInfo.userNumber, 777);
         EXPECT_EQ(callerInfo.birthDate, "unset");
         EXPECT_EQ(callerInfo.nodeNumber, 1);
@@ -119,9 +120,12 @@ TEST_F(DropFile, DoorSysOfEachLength) {
         int lines;
         int userNumber;
         const char* birthDate;
+        const char* handle;
     } cases[] = {
-        {19, 777, "unset"}, {25, 777, "unset"}, {26, 1234, "unset"}, {31, 1234, "unset"},
-        {32, 1234, "12/31/69"}, {52, 1234, "12/31/69"},
+        {19, 777, "unset", "Jack Caller"},     {25, 777, "unset", "Jack Caller"},
+        {26, 1234, "unset", "Jack Caller"},    {31, 1234, "unset", "Jack Caller"},
+        {32, 1234, "12/31/69", "Jack Caller"}, {35, 1234, "12/31/69", "Jack Caller"},
+        {36, 1234, "12/31/69", "Jacko"},       {52, 1234, "12/31/69", "Jacko"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -141,7 +145,7 @@ TEST_F(DropFile, DoorSysOfEachLength) {
         EXPECT_EQ(callerInfo.timeLeftMinutes, 60);
         EXPECT_EQ(callerInfo.userNumber, c.userNumber);
         EXPECT_EQ(std::string(callerInfo.birthDate.view()), c.birthDate);
-        EXPECT_EQ(callerInfo.handle, "");
+        EXPECT_EQ(std::string(callerInfo.handle.view()), c.handle);
         EXPECT_FALSE(sessionState.localMode);
     }
 }
@@ -172,6 +176,48 @@ TEST_F(DropFile, DoorSysLinesAsBoardsWriteThem) {
         EXPECT_EQ(callerInfo.comPort, c.port);
         EXPECT_EQ(callerInfo.callerBaud, c.baud);
         EXPECT_EQ(sessionState.localMode, c.local);
+    }
+}
+
+// Postings from DORINFO and DOOR.SYS sessions once said "Posted by: " and
+// nothing: those kinds left the author empty. Each kind now names one.
+TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
+    auto doorSys = [](int n, const std::string& alias) {
+        auto lines = doorSysLines(n);
+        if (n >= 36) lines[35] = alias;
+        return crlf(lines);
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        const char* file;
+        std::string text;
+        std::string author;
+    } cases[] = {
+        {"VIVID: its handle line", 1, "node/VIVID1.SYS",
+         crlf({"1", "Jack Caller", "JackH", "X", "", "30", "5", "", "", "1", "2400", "2400", "P", "01/01/80"}), "JackH"},
+        {"DORINFO: first and last name", 2, "node/DORINFO1.DEF",
+         crlf({"B", "S", "O", "COM1", "2400", "0", "JOHN", "SMITH", "X", "1", "30", "25"}), "JOHN SMITH"},
+        {"DORINFO: first name only", 2, "node/DORINFO1.DEF",
+         crlf({"B", "S", "O", "COM1", "2400", "0", "JOHN", "", "X", "1", "30", "25"}), "JOHN"},
+        {"DOOR.SYS of 31 lines: the full name", 3, "node/DOOR.SYS", doorSys(31, ""), "Jack Caller"},
+        {"DOOR.SYS of 52 lines: the alias", 3, "node/DOOR.SYS", doorSys(52, "Jacko"), "Jacko"},
+        {"DOOR.SYS alias cut to 30", 3, "node/DOOR.SYS", doorSys(52, std::string(40, 'a')), std::string(30, 'a')},
+        {"DOOR.SYS empty alias: the full name", 3, "node/DOOR.SYS", doorSys(52, ""), "Jack Caller"},
+        {"DOOR.SYS alias as the last line, no line end", 3, "node/DOOR.SYS",
+         doorSys(36, "Jacko").substr(0, doorSys(36, "Jacko").size() - 2), "Jacko"},
+        {"DOOR32.SYS: the handle line", 4, "node/DOOR32.SYS",
+         crlf({"0", "0", "0", "BBS 1.0", "7", "Jack Caller", "JackH", "20", "30", "1", "1"}), "JackH"},
+        {"DOOR32.SYS empty handle: the real name", 4, "node/DOOR32.SYS",
+         crlf({"0", "0", "0", "BBS 1.0", "7", "Jack Caller", "", "20", "30", "1", "1"}), "Jack Caller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callerInfo.handle = "stale";
+        dir.write(c.file, c.text);
+        EXPECT_EQ(exitCodeOf([&] { readDropFile(c.kind); }), -1) << screen();
+        EXPECT_EQ(std::string(callerInfo.handle.view()), c.author);
+        std::remove(dir.file(c.file).c_str());
     }
 }
 
@@ -259,6 +305,7 @@ TEST_F(DropFile, MissingFileNamesTheUpperCasedName) {
         {2, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DORINFO2.DEF"},
         {3, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DOOR.SYS"},
         {1, 12, "\\", "unable to find \\VIVID12.SYS"},
+        {4, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DOOR32.SYS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,0 +1,46 @@
+#include "door/door32_sys.h"
+
+#include "door/door_state.h"
+#include "door/drop_reader.h"
+
+namespace {
+
+// A remote caller's link is the handle, not a port of the driver's own; the
+// driver still knows it as the first port, so ORVO_TELNET1 / ORVO_TELNET
+// decide its telnet layer as for any other link.
+constexpr uint8_t handlePort = 1;
+// A board that writes no speed for a handle leaves the line as it is set; the
+// driver is given the usual one.
+constexpr int32_t defaultPortBaud = 38400;
+
+}  // namespace
+
+bool readDoor32Sys(DropReader& in, int32_t& handle) {
+    const int32_t commType = in.number();
+    handle = in.number();
+    const int32_t baud = in.number();
+    in.skip();  // the board's name and version
+    callerInfo.userNumber = static_cast<uint16_t>(in.number());
+    in.text(callerInfo.realName);
+    in.text(callerInfo.handle);
+    if (callerInfo.handle.empty()) callerInfo.handle = callerInfo.realName;
+    callerInfo.securityLevel = static_cast<uint16_t>(in.number());
+    callerInfo.timeLeftMinutes = static_cast<int16_t>(in.number());
+    in.skip();  // emulation: the door speaks ANSI whatever the board says
+    const auto node = static_cast<uint8_t>(in.number());
+    if (!sessionState.nodeSwitchGiven && node != 0) callerInfo.nodeNumber = node;
+
+    // The comm type alone says whether a caller is on a line: a telnet
+    // board's speed of 0 is no local session.
+    if (commType != door32Serial && commType != door32Telnet) {
+        callerInfo.comPort = 0;
+        callerInfo.callerBaud = 0;
+        callerInfo.portBaud = 0;
+        sessionState.localMode = true;
+        return false;
+    }
+    callerInfo.comPort = handlePort;
+    callerInfo.callerBaud = baud;
+    callerInfo.portBaud = baud > 0 ? baud : defaultPortBaud;
+    return true;
+}

@@ -1,0 +1,56 @@
+# What `cmake --install` (with DESTDIR and a prefix of its own) and
+# `cpack -G DEB` make of the build: the program, the manual page and the
+# sample door folder, and a package whose control fields are filled in.
+#
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DCPACK=... -P install_and_package.cmake
+
+set(files bin/orvo share/man/man1/orvo.1 share/orvo/orvo.cfg share/orvo/orvo.ans share/orvo/top.ans
+  share/orvo/bottom.ans)
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(step_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+set(root ${WORK_DIR}/root)
+run_step("cmake --install" ${CMAKE_COMMAND} -E env DESTDIR=${root}
+  ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/orvo-check)
+foreach(f ${files})
+  if(NOT EXISTS ${root}/opt/orvo-check/${f})
+    message(FATAL_ERROR "cmake --install did not install ${f}")
+  endif()
+endforeach()
+run_step("the installed program" ${root}/opt/orvo-check/bin/orvo --version)
+if(NOT step_output STREQUAL "orvo ${VERSION}\n")
+  message(FATAL_ERROR "the installed program says: ${step_output}")
+endif()
+
+run_step("cpack -G DEB" ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
+file(GLOB debs ${WORK_DIR}/package/*.deb)
+list(LENGTH debs deb_count)
+if(NOT deb_count EQUAL 1)
+  message(FATAL_ERROR "cpack made ${deb_count} packages: ${debs}")
+endif()
+
+run_step("dpkg-deb -c" dpkg-deb -c ${debs})
+foreach(f ${files})
+  string(FIND "${step_output}" "./usr/${f}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks usr/${f}:\n${step_output}")
+  endif()
+endforeach()
+
+run_step("dpkg-deb -I" dpkg-deb -I ${debs})
+foreach(field "Package: orvo\n" "Version: ${VERSION}\n" "Maintainer: [^\n]+\n" "Description: [^\n]+\n"
+    "Depends: [^\n]*libc6 \\(>= [^\n]*\n" "Depends: [^\n]*libstdc\\+\\+6 \\(>= [^\n]*\n")
+  if(NOT step_output MATCHES "${field}")
+    message(FATAL_ERROR "dpkg-deb -I lacks ${field}:\n${step_output}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
