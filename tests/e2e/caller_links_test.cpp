@@ -63,9 +63,9 @@ TEST(CallerLinks, StdioPtyCallerWithDoorSysInLowerCaseFolder) {
     door.sendCaller("Y");
     ASSERT_TRUE(waitUntil(door, sc, [&] { return row(s, 5).find(lines[2]) != std::string::npos && shows(s, "(Q) Quit"); }))
         << dump(s);
-    // DOOR.SYS carries no alias: the author is empty.
-    EXPECT_EQ(row(s, 9).substr(0, 16), "\xba    Posted by: ");
-    EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, lines, ""));
+    // The author of a DOOR.SYS session without an alias is its full name.
+    EXPECT_EQ(row(s, 9).substr(0, 25), "\xba    Posted by: Jo Caller");
+    EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, lines, "Jo Caller"));
 
     // Quit by the bar: Down, Enter.
     door.sendCaller("\x1b[B");
@@ -74,7 +74,7 @@ TEST(CallerLinks, StdioPtyCallerWithDoorSysInLowerCaseFolder) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
     sc.update(door);
     EXPECT_NE(door.callerOutput().find("Returning to the board.."), std::string::npos);
-    EXPECT_EQ(board.store(), withMessage(fresh, lines, ""));
+    EXPECT_EQ(board.store(), withMessage(fresh, lines, "Jo Caller"));
 
     termios now{};
     ASSERT_TRUE(door.callerTermios(now));
@@ -240,7 +240,7 @@ TEST(CallerLinks, TelnetClientOnTheLoopbackListener) {
     ASSERT_TRUE(client.waitData("Are you sure?", waitMs)) << client.data_;
     client.send("yq");
     EXPECT_EQ(door.waitExit(exitMs), 0);
-    EXPECT_EQ(board.store(), withMessage(fresh, {"over telnet"}, ""));
+    EXPECT_EQ(board.store(), withMessage(fresh, {"over telnet"}, "Jo Caller"));
 }
 
 // A serial device runs at the port speed the board wrote on DOOR.SYS line 5.

@@ -99,8 +99,8 @@ protected:
     }
     // The store and the bulletin both hold this posting.
     void holds(const std::string& text) {
-        EXPECT_EQ(board.store(), withMessage(fresh, {text}, ""));
-        EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {text}, ""));
+        EXPECT_EQ(board.store(), withMessage(fresh, {text}, "Jo Caller"));
+        EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {text}, "Jo Caller"));
     }
     Board board;
     std::string fresh;
