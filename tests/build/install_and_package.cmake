@@ -1,6 +1,7 @@
 # What `cmake --install` (with DESTDIR and a prefix of its own) and
-# `cpack -G DEB` make of the build: the program, the manual page and the
-# sample door folder, and a package whose control fields are filled in.
+# `cpack -G DEB` make of the build: the program, the manual page (which must
+# render without warnings) and the sample door folder, and a package whose
+# control fields are filled in, its dependencies computed.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DCPACK=... -P install_and_package.cmake
 
@@ -26,6 +27,13 @@ foreach(f ${files})
     message(FATAL_ERROR "cmake --install did not install ${f}")
   endif()
 endforeach()
+# The manual page renders without a warning.
+execute_process(COMMAND groff -man -ww -z ${root}/opt/orvo-check/share/man/man1/orvo.1
+  RESULT_VARIABLE rc ERROR_VARIABLE warnings)
+if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "the manual page does not render cleanly (${rc}):\n${warnings}")
+endif()
+
 run_step("the installed program" ${root}/opt/orvo-check/bin/orvo --version)
 if(NOT step_output STREQUAL "orvo ${VERSION}\n")
   message(FATAL_ERROR "the installed program says: ${step_output}")
