@@ -1,5 +1,5 @@
 // The configuration reader over any file: it either ends the program or
-// leaves a drop-file kind of 1 to 3 and a drop-file directory ending in a
+// leaves a drop-file kind of 1 to 4 and a drop-file directory ending in a
 // backslash (or filling all 60 characters).
 #include "door/config_file.h"
 #include "door/door_state.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.code == 1) fuzzFailure("a configuration file that is there was reported missing");
         return 0;
     }
-    if (doorConfig.dropFileKind < 1 || doorConfig.dropFileKind > 3) fuzzFailure("a drop-file kind outside 1 to 3");
+    if (doorConfig.dropFileKind < 1 || doorConfig.dropFileKind > 4) fuzzFailure("a drop-file kind outside 1 to 4");
     const auto& dir = doorConfig.dropFilePath;
     if (dir.len == 0 || (dir.at(dir.len) != '\\' && dir.len != 60))
         fuzzFailure("a drop-file directory without its backslash");

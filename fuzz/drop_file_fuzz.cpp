@@ -1,10 +1,12 @@
-// The drop-file reader over any file: the first byte picks the kind (1 to 3)
+// The drop-file reader over any file: the first byte picks the kind (1 to 4)
 // and the second the node number; the rest is the file. Whatever the file
-// holds, a port or speed of 0 must leave the session local.
+// holds, a port or speed of 0 must leave a VIVID, DORINFO or DOOR.SYS session
+// local, and a DOOR32.SYS session is local exactly when it has no port.
 #include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/drop_files.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/link_driver.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
 
@@ -15,19 +17,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limitIdleWaits(fake);
     freshProgramState();
     initDoorSettings();
-    int kind = 1 + in.byte() % 3;
+    int kind = 1 + in.byte() % 4;
     callerInfo.nodeNumber = in.byte();
     Text name = kind == 1   ? "VIVID" + numberToText(callerInfo.nodeNumber) + ".SYS"
                 : kind == 2 ? "DORINFO" + numberToText(callerInfo.nodeNumber) + ".DEF"
-                            : Text("DOOR.SYS");
+                : kind == 3 ? Text("DOOR.SYS")
+                            : Text("DOOR32.SYS");
     writeScratchFile(std::string(name.view()).c_str(), in.rest());
     startLines[1] = numberToText(kind);
     startLines[2] = ".\\";
     doorConfig.dropFileKind = static_cast<uint8_t>(kind);
     doorConfig.dropFilePath = startLines[2];
+    struct NoHandleAfter {  // a DOOR32.SYS handle must not reach the next input
+        ~NoHandleAfter() { linkDriver().setHandleOverride(-1); }
+    } noHandleAfter;
     try {
         readDropFile(kind);
     } catch (const ProgramExit&) {
+        return 0;
+    }
+    if (kind == 4) {
+        if (sessionState.localMode != (callerInfo.comPort == 0))
+            fuzzFailure("a DOOR32.SYS session local with a port, or remote without one");
+        if (!sessionState.localMode && callerInfo.portBaud <= 0)
+            fuzzFailure("a remote DOOR32.SYS session without a port speed");
         return 0;
     }
     if ((callerInfo.comPort == 0 || callerInfo.callerBaud == 0) && !sessionState.localMode)
