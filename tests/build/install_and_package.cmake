@@ -34,6 +34,12 @@ if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "the manual page does not render cleanly (${rc}):\n${warnings}")
 endif()
 
+# Its title line names this version (the page is written by hand).
+file(STRINGS ${root}/opt/orvo-check/share/man/man1/orvo.1 title REGEX "^\\.TH ")
+if(NOT title MATCHES "\"orvo ${VERSION}\"")
+  message(FATAL_ERROR "the manual page's title line does not name version ${VERSION}: ${title}")
+endif()
+
 run_step("the installed program" ${root}/opt/orvo-check/bin/orvo --version)
 if(NOT step_output STREQUAL "orvo ${VERSION}\n")
   message(FATAL_ERROR "the installed program says: ${step_output}")
