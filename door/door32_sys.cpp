@@ -9,8 +9,9 @@ namespace {
 // driver still knows it as the first port, so ORVO_TELNET1 / ORVO_TELNET
 // decide its telnet layer as for any other link.
 constexpr uint8_t handlePort = 1;
-// A board that writes no speed for a handle leaves the line as it is set; the
-// driver is given the usual one.
+// A handle's line keeps the speed the board set (the driver sets speeds on
+// its own serial devices only); a file without a speed gives the driver the
+// usual one.
 constexpr int32_t defaultPortBaud = 38400;
 
 }  // namespace
