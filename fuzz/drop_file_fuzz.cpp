@@ -6,7 +6,6 @@
 #include "door/door_state.h"
 #include "door/drop_files.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/link_driver.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
 
@@ -28,9 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startLines[2] = ".\\";
     doorConfig.dropFileKind = static_cast<uint8_t>(kind);
     doorConfig.dropFilePath = startLines[2];
-    struct NoHandleAfter {  // a DOOR32.SYS handle must not reach the next input
-        ~NoHandleAfter() { linkDriver().setHandleOverride(-1); }
-    } noHandleAfter;
     try {
         readDropFile(kind);
     } catch (const ProgramExit&) {
