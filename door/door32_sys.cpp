@@ -9,10 +9,6 @@ namespace {
 // driver still knows it as the first port, so ORVO_TELNET1 / ORVO_TELNET
 // decide its telnet layer as for any other link.
 constexpr uint8_t handlePort = 1;
-// A handle's line keeps the speed the board set (the driver sets speeds on
-// its own serial devices only); a file without a speed gives the driver the
-// usual one.
-constexpr int32_t defaultPortBaud = 38400;
 
 }  // namespace
 
@@ -42,6 +38,7 @@ bool readDoor32Sys(DropReader& in, int32_t& handle) {
     }
     callerInfo.comPort = handlePort;
     callerInfo.callerBaud = baud;
-    callerInfo.portBaud = baud > 0 ? baud : defaultPortBaud;
+    // A speed of 0 leaves the line as the board set it.
+    callerInfo.portBaud = baud;
     return true;
 }

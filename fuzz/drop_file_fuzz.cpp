@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 4) {
         if (sessionState.localMode != (callerInfo.comPort == 0))
             fuzzFailure("a DOOR32.SYS session local with a port, or remote without one");
-        if (!sessionState.localMode && callerInfo.portBaud <= 0)
-            fuzzFailure("a remote DOOR32.SYS session without a port speed");
+        if (callerInfo.portBaud != callerInfo.callerBaud)
+            fuzzFailure("a DOOR32.SYS session whose port speed is not its caller's");
         return 0;
     }
     if ((callerInfo.comPort == 0 || callerInfo.callerBaud == 0) && !sessionState.localMode)

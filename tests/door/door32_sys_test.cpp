@@ -80,7 +80,7 @@ TEST_F(Door32, CommTypesAndTheirLink) {
         {"serial", door32Lines("1", fd), false, 1, 115200, 115200},
         {"telnet", door32Lines("2", fd), false, 1, 115200, 115200},
         {"telnet with a speed of 0", {"2", fd, "0", "B", "17", "Jack Caller", "JackH", "50", "42", "1", "3"}, false,
-         1, 0, 38400},
+         1, 0, 0},
         {"an unknown comm type is local", door32Lines("7", fd), true, 0, 0, 0},
     };
     for (const Case& c : cases) {
