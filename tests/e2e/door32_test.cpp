@@ -17,20 +17,22 @@ std::string door32(const std::string& commType, int handle, const std::string& a
     return s;
 }
 
-TEST(Door32, TelnetCallerOnTheInheritedSocketPostsUnderTheAlias) {
+TEST(Door32, TelnetCallerOnTheInheritedSocketPostsUnderTheAliasWhileTheSysopWatches) {
     Board board;
     board.config("4", "drop");
     board.dir.write("drop/door32.sys", door32("2", 5, "JackH"));
     ASSERT_EQ(board.init(), 0);
     const std::string fresh = board.store();
 
-    auto o = optionsIn(board, DoorProcess::Link::socket);
+    auto o = optionsIn(board, DoorProcess::Link::socket, {}, true);
     o.socketFd = 5;
     DoorProcess door(o);
     door.start();
     Screens sc;
     const VtermScreen& s = sc.caller;
     ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(s);
+    // The board's terminal is the sysop's: the view with the caller on its status bar.
+    EXPECT_TRUE(waitSysopScreen(door, sc, "[user] Jack Caller")) << dump(sc.sysop);
     door.sendCaller("E");
     ASSERT_TRUE(waitCallerScreen(door, sc, "5 lines max.")) << dump(s);
     door.sendCaller("through door32\r\r");
