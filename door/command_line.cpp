@@ -41,6 +41,8 @@ void writePlainLine(const char* text) {
 void parseCommandLine() {
     sessionState.localLoginRequested = false;
     sessionState.localMode = false;
+    sessionState.utf8Caller = false;
+    sessionState.askCharset = false;
 
     int count = paramCount();
     if (count > maxParams) count = maxParams;  // parameters past the table are ignored
@@ -62,6 +64,8 @@ void parseCommandLine() {
             case 'L': sessionState.localLoginRequested = true; break;
             case 'N': callerInfo.nodeNumber = static_cast<uint8_t>(textToNumber(restOf(entry, 3))); break;
             case 'H': takeHandleSwitch(restOf(entry, 3)); break;
+            case 'U': sessionState.utf8Caller = true; break;
+            case 'A': sessionState.askCharset = true; break;
             case '?': showCommandHelp();
             default: break;  // other letters are ignored
             }
@@ -109,6 +113,8 @@ void showCommandHelp() {
     writePlainLine("   /P<path>         : specify drop file path");
     writePlainLine("   /?               : this help screen");
     writePlainLine("   /H<handle>       : use an open handle as the caller's link");
+    writePlainLine("   /U               : the caller's terminal is UTF-8");
+    writePlainLine("   /A               : ask the caller's terminal for UTF-8");
     writePlainLine("");
     haltProgram(0);
 }

@@ -115,10 +115,12 @@ TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
     EXPECT_EQ(screen, mainScreen({}, ""));
     EXPECT_EQ(dir.read("orvo.dat"), before);
     EXPECT_FALSE(dir.exists("bull.ans"));
-    // The farewell, with no line end after it; no warning was shown.
+    // The farewell, then the default attributes and a line end, so the
+    // board goes on at the start of a line; no warning was shown.
     const std::string farewell = "Returning to the board..";
-    ASSERT_GE(fake.sent.size(), farewell.size());
-    EXPECT_EQ(fake.sent.substr(fake.sent.size() - farewell.size()), farewell);
+    const std::string end = farewell + "\x1b[0m\r\n";
+    ASSERT_GE(fake.sent.size(), end.size());
+    EXPECT_EQ(fake.sent.substr(fake.sent.size() - end.size()), end);
     EXPECT_EQ(echoed.find("KICK HIS ASS"), std::string::npos);
     EXPECT_EQ(consoleRow(1), farewell);
     EXPECT_FALSE(fake.callsNamed("close").empty());  // the port was closed at the end
