@@ -127,7 +127,7 @@ uint8_t readKey() {
         waitForKey();
         checkCarrier();
         uint8_t key = takeKey();
-        if (!sessionState.keyFromLocal) {
+        if (!sessionState.keyFromLocal && !sessionState.localMode) {
             const int fromCaller = callerKey(key);
             if (fromCaller == noCallerKey) continue;  // part of a character or of an Enter
             key = static_cast<uint8_t>(fromCaller);

@@ -24,7 +24,7 @@ using Keys = std::vector<int>;
 
 // A client that sends CR LF for Enter lost the posting on a raw link: the
 // blank line's CR ended entry and its LF answered "Are you sure?" as no.
-TEST_F(CallerBytes, LfOrNulRightAfterACrIsPartOfThatEnter) {
+TEST_F(CallerBytes, LfOrNulRightAfterACrBelongsToThatEnter) {
     const struct {
         const char* name;
         std::string bytes;
@@ -46,7 +46,7 @@ TEST_F(CallerBytes, LfOrNulRightAfterACrIsPartOfThatEnter) {
     }
 }
 
-TEST_F(CallerBytes, LfArrivingLaterAfterTheCrIsStillPartOfTheEnter) {
+TEST_F(CallerBytes, LfArrivingLaterAfterTheCrStillBelongsToTheEnter) {
     fake.thenLink("\r").thenWait(500).thenLink("\n").thenWait(500).thenLink("y");
     EXPECT_EQ(readKey(), 13);
     EXPECT_EQ(readKey(), 'y');  // the LF gave no key: "Are you sure?" sees the y
