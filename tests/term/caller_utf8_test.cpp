@@ -50,7 +50,9 @@ TEST(CallerUtf8, EveryHighByteComesBackThroughTheDecoder) {
         int key = utf8NoKey;
         for (size_t i = 0; i < form.size(); ++i) {
             key = utf8Decode(decoder, static_cast<uint8_t>(form[i]));
-            if (i + 1 < form.size()) EXPECT_EQ(key, utf8NoKey);
+            if (i + 1 < form.size()) {
+                EXPECT_EQ(key, utf8NoKey);
+            }
         }
         EXPECT_EQ(key, b);
     }
