@@ -4,6 +4,7 @@
 #include "input/caller_bytes.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
+#include "support/strings.h"
 #include "term/output.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool growNumber(uint16_t& n, uint8_t digit) {
 
 bool readCursorReport(CursorReportReader& r, uint8_t byte) {
     using State = CursorReportReader::State;
-    const bool digit = byte >= '0' && byte <= '9';
+    const bool digit = isDigit(byte);
     switch (r.state) {
     case State::idle:
         break;

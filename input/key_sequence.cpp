@@ -1,5 +1,7 @@
 #include "input/key_sequence.h"
 
+#include "support/strings.h"
+
 namespace {
 
 KeyStep finish(uint8_t key, NavKey nav = NavKey::none) { return KeyStep{true, key, nav}; }
@@ -42,7 +44,7 @@ KeyStep csiByte(KeySequence& s, uint8_t byte) {
     if (byte < 0x20 || byte > 0x3F) return finish(byte);  // cannot continue it
     if (s.length == keySequenceLongest) return finish(0);  // given up
     ++s.length;
-    if (byte >= '0' && byte <= '9' && s.plainNumber) {
+    if (isDigit(byte) && s.plainNumber) {
         const unsigned n = s.number * 10u + (byte - '0');
         s.number = static_cast<uint8_t>(n > 99 ? 99 : n);  // any big number maps to none
     } else {
