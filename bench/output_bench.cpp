@@ -68,6 +68,8 @@ std::string artBytes;         // the file as it stands
 uint64_t artSentBytes = 0;    // what the output path sends for one showing
 std::string codedText;        // one pipe-coded text
 std::string codedSent;        // what the output path sends for it
+uint64_t artSentUtf8 = 0;     // the same for a UTF-8 caller
+uint64_t codedSentUtf8 = 0;
 constexpr int textsPerIteration = 1000;
 
 // A large art file without line feeds (rows placed by cursor positioning, as
@@ -161,9 +163,36 @@ void BM_WriteCodesPlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * codedText.size() * textsPerIteration));
 }
 
+// The same paths for a UTF-8 caller: every byte 128-255 goes out as its
+// glyph's 2 or 3 bytes; the rate counts the door's own (CP437) bytes.
+void BM_AnsiFileOutputPathUtf8(benchmark::State& state) {
+    sessionState.utf8Caller = true;
+    for (auto _ : state) {
+        uint64_t before = bench.doorPeer.received.load();
+        showAnsiFile(Text(std::string_view(artPath)));
+        drainTo(bench.doorPeer, before + artSentUtf8);
+    }
+    sessionState.utf8Caller = false;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * artBytes.size()));
+}
+
+void BM_WriteCodesOutputPathUtf8(benchmark::State& state) {
+    sessionState.utf8Caller = true;
+    const Text text(std::string_view{codedText});
+    for (auto _ : state) {
+        uint64_t before = bench.doorPeer.received.load();
+        for (int i = 0; i < textsPerIteration; ++i) writeCodes(text);
+        drainTo(bench.doorPeer, before + codedSentUtf8 * textsPerIteration);
+    }
+    sessionState.utf8Caller = false;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * codedText.size() * textsPerIteration));
+}
+
 BENCHMARK(BM_AnsiFileOutputPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnsiFileOutputPathUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnsiFilePlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCodesOutputPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteCodesOutputPathUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCodesPlainCopy)->Unit(benchmark::kMillisecond);
 
 // Keeps the rates of the runs for the ratios printed at the end.
@@ -198,6 +227,18 @@ void calibrate() {
     std::string once = fake.sent;
     // The text ends in the colours it starts with, so each repetition sends the same.
     if (once != codedSent) std::fprintf(stderr, "output_bench: the text's repetitions differ\n");
+
+    sessionState.utf8Caller = true;
+    fake.sent.clear();
+    resetScreen();
+    showAnsiFile(Text(std::string_view(artPath)));
+    artSentUtf8 = fake.sent.size();
+    fake.sent.clear();
+    resetScreen();
+    writeCodes(Text(std::string_view(codedText)));
+    writeCodes(Text(std::string_view(codedText)));
+    codedSentUtf8 = fake.sent.size() / 2;
+    sessionState.utf8Caller = false;
 }
 
 void printRatio(const RateReporter& rep, const char* path, const char* copy, const char* what) {
@@ -253,6 +294,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "BM_AnsiFileOutputPath", "BM_AnsiFilePlainCopy", "ANSI file:");
     printRatio(reporter, "BM_WriteCodesOutputPath", "BM_WriteCodesPlainCopy", "writeCodes:");
+    printRatio(reporter, "BM_AnsiFileOutputPathUtf8", "BM_AnsiFilePlainCopy", "ANSI UTF-8:");
+    printRatio(reporter, "BM_WriteCodesOutputPathUtf8", "BM_WriteCodesPlainCopy", "codes UTF-8:");
 
     fossilClose();
     stopPosixPlatform();

@@ -44,6 +44,8 @@ void parseCommandLine() {
     sessionState.localMode = false;
     sessionState.nodeSwitchGiven = false;
     sessionState.handleSwitchGiven = false;
+    sessionState.utf8Caller = false;
+    sessionState.askCharset = false;
 
     int count = paramCount();
     if (count > maxParams) count = maxParams;  // parameters past the table are ignored
@@ -68,6 +70,8 @@ void parseCommandLine() {
                 sessionState.nodeSwitchGiven = true;
                 break;
             case 'H': takeHandleSwitch(restOf(entry, 3)); break;
+            case 'U': sessionState.utf8Caller = true; break;
+            case 'A': sessionState.askCharset = true; break;
             case '?': showCommandHelp();
             default: break;  // other letters are ignored
             }
@@ -115,6 +119,8 @@ void showCommandHelp() {
     writePlainLine("   /P<path>         : specify drop file path");
     writePlainLine("   /?               : this help screen");
     writePlainLine("   /H<handle>       : use an open handle as the caller's link");
+    writePlainLine("   /U               : the caller's terminal is UTF-8");
+    writePlainLine("   /A               : ask the caller's terminal for UTF-8");
     writePlainLine("");
     haltProgram(0);
 }

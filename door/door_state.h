@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "support/short_string.h"
+#include "term/caller_utf8.h"
 
 // A time of day as the system clock gives it.
 struct ClockTime {
@@ -77,6 +78,15 @@ struct SessionState {
     // What the command line settled, which a drop file must not undo.
     bool nodeSwitchGiven = false;    // "/N<node>"
     bool handleSwitchGiven = false;  // "/H<fd>"
+    bool hungUp = false;        // the door dropped the line itself
+    // The caller's terminal is UTF-8 (/U, or found so by /A): output as
+    // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
+    bool utf8Caller = false;
+    bool askCharset = false;    // /A: ask the terminal at start-up
+    // The caller's input before it becomes keys: the UTF-8 decoder, and
+    // whether the caller's last byte was a CR (a LF or NUL after it is no key).
+    Utf8Decoder callerDecoder;
+    bool afterCallerCr = false;
 };
 
 struct NavKeys {

@@ -1,5 +1,6 @@
 #include "door/session.h"
 
+#include "door/charset_probe.h"
 #include "door/command_line.h"
 #include "door/config_file.h"
 #include "door/door_state.h"
@@ -14,6 +15,7 @@
 #include "serial/fossil_port.h"
 #include "support/multitasker.h"
 #include "support/strings.h"
+#include "term/output.h"
 
 void startDoor() {
     sessionState.inactivityWarned = false;
@@ -32,6 +34,7 @@ void startDoor() {
         readDropFile(textToNumber(startLines[1]));
     if (sessionState.localMode) sessionHasNoCallerLink();
     openFossil();
+    if (sessionState.askCharset && !sessionState.utf8Caller) askCallerCharset();
     console.clrScr();
     drawStatusBar(minutesLeft());
 }
@@ -58,6 +61,18 @@ void openFossil() {
     sessionState.fossilActive = true;
 }
 
+// The caller goes back to the board with the terminal as the board expects
+// it: default attributes, and the cursor at the start of a line after the
+// last text the door showed.
+void leaveCallerTerminal() {
+    if (sessionState.hungUp || !fossilStatus()) return;  // the caller is gone
+    const char reset[] = {27, '[', '0', 'm', 0};
+    sendModem(reset);
+    if (console.whereX() != 1) sendModem("\r\n");
+}
+
 void doorExit() {
-    if (!sessionState.localMode && sessionState.fossilActive) fossilClose();
+    if (sessionState.localMode || !sessionState.fossilActive) return;
+    leaveCallerTerminal();
+    fossilClose();
 }

@@ -5,6 +5,8 @@
 #include "input/key_input.h"
 
 #include "door/door_state.h"
+#include "input/caller_bytes.h"
+#include "input/key_sequence.h"
 #include "input/sysop_keys.h"
 #include "input/time_limit.h"
 #include "platform/platform.h"
@@ -34,16 +36,16 @@ bool markLocalNavKey(uint8_t scanCode) {
     }
 }
 
-// The final byte of a caller's ESC "[" sequence.
-bool markRemoteNavKey(uint8_t finalByte) {
-    switch (finalByte) {
-    case 'A': navKeys.navUp = true; return true;
-    case 'B': navKeys.navDown = true; return true;
-    case 'C': navKeys.navRight = true; return true;
-    case 'D': navKeys.navLeft = true; return true;
-    case 'H': navKeys.navHome = true; return true;
-    case 'K': navKeys.navEnd = true; return true;
-    default: return false;
+void markNavKey(NavKey nav) {
+    switch (nav) {
+    case NavKey::up: navKeys.navUp = true; break;
+    case NavKey::down: navKeys.navDown = true; break;
+    case NavKey::left: navKeys.navLeft = true; break;
+    case NavKey::right: navKeys.navRight = true; break;
+    case NavKey::home: navKeys.navHome = true; break;
+    case NavKey::end: navKeys.navEnd = true; break;
+    case NavKey::del: navKeys.navDelete = true; break;
+    case NavKey::none: break;
     }
 }
 
@@ -70,19 +72,37 @@ uint8_t takeKey() {
     return sessionState.localMode ? 0 : fossilReceive();
 }
 
+// The bounded wait for the next byte of a caller's escape sequence: four
+// times, a delay when nothing is there yet.
+bool callerByteWithin() {
+    for (int i = 0; i < escapeWaits; ++i)
+        if (!fossilCharReady()) platform().delayMs(escapeWaitMs);
+    return fossilCharReady();
+}
+
+// Raw bytes one sequence may take, bytes that give no key (a UTF-8
+// character's lead and continuation bytes) included.
+constexpr int sequenceBytesMost = keySequenceLongest + 8;
+
 // The rest of a caller's escape sequence, each byte given a bounded wait.
 uint8_t decodeRemoteEscape() {
     for (int i = 0; i < escapeWaits; ++i)
         if (!keyWaiting()) platform().delayMs(escapeWaitMs);
     // A local key that came meanwhile stays for the next call.
     if (!(keyWaiting() && !sessionState.localMode && fossilCharReady())) return keyEscape;
-    uint8_t key = fossilReceive();
-    if (key != '[') return key;  // the ESC is dropped
-    for (int i = 0; i < escapeWaits; ++i)
-        if (!fossilCharReady()) platform().delayMs(escapeWaitMs);
-    if (!fossilCharReady()) return '[';
-    key = fossilReceive();
-    return markRemoteNavKey(key) ? 0 : key;
+    KeySequence sequence;
+    KeyStep step;
+    for (int taken = 0; !step.done; ++taken) {
+        if (taken == sequenceBytesMost) return 0;  // given up as no key
+        if (taken > 0 && !callerByteWithin()) {
+            step = keySequenceCutOff(sequence);
+            break;
+        }
+        const int key = callerKey(fossilReceive());
+        if (key != noCallerKey) step = keySequenceFeed(sequence, static_cast<uint8_t>(key));
+    }
+    markNavKey(step.nav);
+    return step.key;
 }
 
 }  // namespace
@@ -107,6 +127,11 @@ uint8_t readKey() {
         waitForKey();
         checkCarrier();
         uint8_t key = takeKey();
+        if (!sessionState.keyFromLocal && !sessionState.localMode) {
+            const int fromCaller = callerKey(key);
+            if (fromCaller == noCallerKey) continue;  // part of a character or of an Enter
+            key = static_cast<uint8_t>(fromCaller);
+        }
         if (key == keyDelete) navKeys.navDelete = true;
 
         if (key == 0 && sessionState.keyFromLocal) {

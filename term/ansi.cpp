@@ -128,8 +128,17 @@ void gotoXY(uint8_t x, uint8_t y) {
     sendModem(t);
 }
 
+// ESC [ 2 J clears, and ESC [ H homes the cursor: an ANSI-BBS terminal homes
+// on the clear alone, a VT terminal (xterm, tmux, screen) leaves the cursor
+// where it was, and the screens that follow place their art from the top.
 void clearScreen() {
-    if (!sessionState.localMode) sendModem(sequence(2, 'J'));
+    if (!sessionState.localMode) {
+        Text t = sequence(2, 'J');
+        t.append(esc);
+        t.append('[');
+        t.append('H');
+        sendModem(t);
+    }
     console.clrScr();
 }
 

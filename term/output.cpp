@@ -4,17 +4,45 @@
 
 #include "door/door_state.h"
 #include "serial/fossil_port.h"
+#include "term/caller_utf8.h"
 #include "term/local_screen.h"
+
+namespace {
+
+// One byte to the driver, as the UTF-8 form of its glyph for a UTF-8 caller.
+void sendByte(uint8_t byte) {
+    if (sessionState.utf8Caller && byte >= 0x80) {
+        uint8_t form[utf8MaxPerCp437];
+        fossilSendBlock(form, static_cast<uint16_t>(cp437ByteToUtf8(byte, form)));
+        return;
+    }
+    fossilSend(byte);
+}
+
+// A block for a UTF-8 caller, translated piece by piece into a buffer on the
+// stack and handed on one driver call a piece.
+void sendBlockAsUtf8(const uint8_t* bytes, size_t n) {
+    constexpr size_t piece = 1024;
+    uint8_t out[piece * utf8MaxPerCp437];
+    for (size_t done = 0; done < n; done += piece) {
+        const size_t take = n - done < piece ? n - done : piece;
+        fossilSendBlock(out, static_cast<uint16_t>(cp437BlockToUtf8(bytes + done, take, out)));
+    }
+}
+
+}  // namespace
 
 void writeRawByte(uint8_t byte) {
     // The driver first, then the local screen, so both advance together. A
     // byte the driver refuses is lost.
-    if (!sessionState.localMode) fossilSend(byte);
+    if (!sessionState.localMode) sendByte(byte);
     localPut(byte);
 }
 
 void writeRawBlock(const uint8_t* bytes, size_t n) {
-    if (!sessionState.localMode) {
+    if (!sessionState.localMode && sessionState.utf8Caller) {
+        sendBlockAsUtf8(bytes, n);
+    } else if (!sessionState.localMode) {
         // The driver's count is 16 bits: a longer block goes in pieces.
         constexpr size_t most = 0xFFFF;
         for (size_t done = 0; done < n; done += most)
@@ -29,7 +57,7 @@ void writeRaw(const Text& text) {
 
 void sendModem(const Text& text) {
     for (int i = 0; i < text.len; ++i)
-        if (text.data[i] != 0) fossilSend(text.data[i]);
+        if (text.data[i] != 0) sendByte(text.data[i]);
 }
 
 void newLine() {

@@ -85,6 +85,17 @@ protected:
         for (int r = 1; r <= 23; ++r) rows.push_back(caller.rowText(r));
         EXPECT_EQ(caller.diffAgainstConsole(1, 23), "");
     }
+    // The caller's screen on a VT terminal (xterm, tmux), which does not home
+    // the cursor on ESC[2J, reached through a telnet client that has written
+    // its own lines first: rows 1 to 23 against the local screen.
+    std::string vtDiff(VtermScreen::Kind kind) {
+        VtermScreen caller(25, 80, kind);
+        caller.feed(telnetBanner);
+        caller.feed(fake.sent);
+        return caller.diffAgainstConsole(1, 23);
+    }
+    static constexpr const char* telnetBanner =
+        "Trying 127.0.0.1...\r\nConnected to 127.0.0.1.\r\nEscape character is '^]'.\r\n";
     FakePlatform fake;
     TempDir dir;
 };
@@ -115,10 +126,12 @@ TEST_F(Driver, MainScreenAfterAFreshSetupThenQuitWritesTheStoreBackUnchanged) {
     EXPECT_EQ(screen, mainScreen({}, ""));
     EXPECT_EQ(dir.read("orvo.dat"), before);
     EXPECT_FALSE(dir.exists("bull.ans"));
-    // The farewell, with no line end after it; no warning was shown.
+    // The farewell, then the default attributes and a line end, so the
+    // board goes on at the start of a line; no warning was shown.
     const std::string farewell = "Returning to the board..";
-    ASSERT_GE(fake.sent.size(), farewell.size());
-    EXPECT_EQ(fake.sent.substr(fake.sent.size() - farewell.size()), farewell);
+    const std::string end = farewell + "\x1b[0m\r\n";
+    ASSERT_GE(fake.sent.size(), end.size());
+    EXPECT_EQ(fake.sent.substr(fake.sent.size() - end.size()), end);
     EXPECT_EQ(echoed.find("KICK HIS ASS"), std::string::npos);
     EXPECT_EQ(consoleRow(1), farewell);
     EXPECT_FALSE(fake.callsNamed("close").empty());  // the port was closed at the end
@@ -338,6 +351,78 @@ TEST_F(Driver, AMissingStoreWarnsStartsTheSessionThenStopsWithARuntimeError) {
 TEST_F(Driver, AStoreShorterThanOneRecordIsARuntimeError) {
     dir.write("orvo.dat", std::string(4352, '\0'));
     EXPECT_EQ(run(), 100);
+}
+
+// On a VT terminal the art began on row 4, below the telnet client's lines,
+// while the message, "Posted by", the menu and the editor's field were placed
+// absolutely: the menu landed inside the art, the field above its frame. The
+// session also ended in the farewell's colour with the cursor behind it.
+TEST_F(Driver, VtTerminalShowsTheMainScreenEditorAndFarewellInPlace) {
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/demo/orvo.ans", std::ios::binary);
+    std::stringstream art;
+    art << in.rdbuf();
+    dir.write("orvo.ans", art.str());
+    store(storedRecord(dir.file("bull.ans"), "older words", "Someone"));
+    std::string atMain, inEditor;
+    atMenu(fake, [&] {
+        atMain = vtDiff(VtermScreen::Kind::vt);
+        fake.thenLink("E").thenLink("Hello wor").thenLink(esc + "[D" + esc + "[3~" + esc + "[F" + "ld");
+        fake.thenDo([&] { inEditor = vtDiff(VtermScreen::Kind::vt); });
+        fake.thenLink("\r\n").thenLink("\r\n").thenLink("Y");
+        atMenu(fake, [&] { fake.thenLink("Q"); });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(atMain, "");
+    EXPECT_EQ(inEditor, "");
+    EXPECT_EQ(vtDiff(VtermScreen::Kind::vt), "");
+
+    VtermScreen caller(25, 80, VtermScreen::Kind::vt);
+    caller.feed(telnetBanner);
+    caller.feed(fake.sent);
+    EXPECT_EQ(caller.rowText(1), "Returning to the board..");
+    EXPECT_EQ(caller.cursorY(), 2);
+    EXPECT_EQ(caller.cursorX(), 1);
+    caller.feed("board text");  // what the board writes next is in plain colours
+    EXPECT_EQ(caller.attrAt(1, 2), 0x07);
+
+    MessageRecord after;
+    const std::string bytes = dir.read("orvo.dat");
+    ASSERT_EQ(bytes.size(), sizeof after);
+    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
+    EXPECT_EQ(after.messageLines[0], "Hello wold");  // Delete took the "r"; CR LF was one Enter
+    EXPECT_EQ(after.messageLines[1], "");
+}
+
+// A UTF-8 caller sees the CP437 art, texts, lightbar and echo as their
+// glyphs, and types UTF-8 that is stored as CP437, byte for byte as a CP437
+// caller's posting would be.
+TEST_F(Driver, Utf8CallerSeesTheGlyphsAndPostsCp437) {
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/demo/orvo.ans", std::ios::binary);
+    std::stringstream art;
+    art << in.rdbuf();
+    dir.write("orvo.ans", art.str());
+    store(storedRecord(dir.file("bull.ans"), "d\x82j\x85 vu \xb0\xb1\xb2", "Someone"));
+    std::string atMain, inEditor;
+    atMenu(fake, [&] {
+        atMain = vtDiff(VtermScreen::Kind::vtUtf8);
+        // "café ½" and a backspace as those terminals send it (127), then
+        // a character with no CP437 form and a broken sequence: no keys.
+        fake.thenLink("E").thenLink("caf\xc3").thenLink("\xa9 \xc2\xbdx\x7f").thenLink("\xe2\x82\xac\xc3(\xe0\x80\x80!");
+        fake.thenDo([&] { inEditor = vtDiff(VtermScreen::Kind::vtUtf8); });
+        fake.thenLink("\r").thenLink("\r").thenLink("y");
+        atMenu(fake, [&] { fake.thenLink("q"); });
+    });
+    EXPECT_EQ(run({"/U"}), 0);
+    EXPECT_EQ(atMain, "");
+    EXPECT_EQ(inEditor, "");
+    EXPECT_EQ(fake.sent.find('\xff'), std::string::npos);
+
+    MessageRecord after;
+    const std::string bytes = dir.read("orvo.dat");
+    ASSERT_EQ(bytes.size(), sizeof after);
+    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
+    EXPECT_EQ(after.messageLines[0], "caf\x82 \xab(!");
+    EXPECT_NE(dir.read("bull.ans").find("caf\x82 \xab(!"), std::string::npos);
 }
 
 }  // namespace

@@ -64,6 +64,27 @@ TEST_F(CommandLineSwitches, Table) {
     }
 }
 
+TEST_F(CommandLineSwitches, CharsetSwitches) {
+    const struct {
+        std::vector<std::string> params;
+        bool utf8, ask;
+    } cases[] = {
+        {{}, false, false},          {{"/U"}, true, false},        {{"-u"}, true, false},
+        {{"/a"}, false, true},       {{"-A", "/U"}, true, true},   {{"/Ux", "/Arest"}, true, true},
+        {{"U", "A", "INIT"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& p : c.params) trace += p + " ";
+        SCOPED_TRACE(trace);
+        CommandLine line(c.params);
+        sessionState.utf8Caller = sessionState.askCharset = true;  // left over: the parse starts afresh
+        parseCommandLine();
+        EXPECT_EQ(sessionState.utf8Caller, c.utf8);
+        EXPECT_EQ(sessionState.askCharset, c.ask);
+    }
+}
+
 // The switch hands the descriptor to the link as its override; opening the
 // link then takes that descriptor (tests/serial/link_driver_test.cpp).
 TEST_F(CommandLineSwitches, HandleSwitchMakesTheDescriptorTheCallersLink) {
@@ -102,6 +123,8 @@ TEST_F(CommandLineSwitches, HelpShowsTheScreenAndEndsWithCodeZero) {
         "   /P<path>         : specify drop file path",
         "   /?               : this help screen",
         "   /H<handle>       : use an open handle as the caller's link",
+        "   /U               : the caller's terminal is UTF-8",
+        "   /A               : ask the caller's terminal for UTF-8",
         "",
     };
     std::vector<std::string> expected;

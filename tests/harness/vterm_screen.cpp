@@ -97,7 +97,7 @@ std::string cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
-VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+VtermScreen::VtermScreen(int rows, int columns, Kind kind) : rows_(rows), columns_(columns), kind_(kind) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, ignoreOutput, nullptr);
@@ -108,6 +108,15 @@ VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns)
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::write(std::string_view utf8) { vterm_input_write(vt_, utf8.data(), utf8.size()); }
+
+void VtermScreen::writeByte(uint8_t b) {
+    if (kind_ == Kind::vtUtf8) {
+        const char c = static_cast<char>(b);
+        write(std::string_view(&c, 1));
+    } else {
+        write(cp437().utf8[b]);
+    }
+}
 
 void VtermScreen::feed(std::string_view bytes) {
     for (unsigned char b : bytes) put(b);
@@ -125,7 +134,7 @@ void VtermScreen::put(uint8_t b) {
         }
         state_ = 0;
         write("\x1b");
-        write(cp437().utf8[b]);
+        writeByte(b);
         return;
     case 2:
         if (b >= 0x20 && b <= 0x3F) {
@@ -145,10 +154,10 @@ void VtermScreen::put(uint8_t b) {
     }
     if (b == 27) {
         state_ = 1;
-    } else if (b == 12) {
+    } else if (b == 12 && kind_ == Kind::ansiBbs) {
         write("\x1b[2J\x1b[H");
     } else {
-        write(cp437().utf8[b]);
+        writeByte(b);
     }
 }
 
@@ -172,7 +181,7 @@ void VtermScreen::finishSequence() {
         return;
     }
     write(seq);
-    if (plain && final == 'J' && seq == "\x1b[2J") write("\x1b[H");
+    if (plain && final == 'J' && seq == "\x1b[2J" && kind_ == Kind::ansiBbs) write("\x1b[H");
 }
 
 uint8_t VtermScreen::charAt(int c, int r) const {

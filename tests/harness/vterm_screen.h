@@ -7,6 +7,12 @@
 // and restore the cursor, ESC[2J also homes it, and FF clears and homes.
 // Sequences may be fed split at any byte.
 //
+// As a VT terminal (Kind::vt: xterm, tmux, screen) it keeps libvterm's own
+// ESC[2J, which clears without moving the cursor, and FF, which is a line
+// feed; ESC[s / ESC[u still save and restore (those terminals have them).
+// Kind::vtUtf8 is the same terminal taking UTF-8: bytes go through as they
+// are, without the CP437 conversion.
+//
 // Rows and columns count from 1. Colours come back as PC attributes
 // (foreground bits 0-3, background bits 4-6, blink bit 7), so a screen can be
 // compared cell by cell with the local console.
@@ -34,7 +40,9 @@ std::string cp437ToUtf8(std::string_view bytes);
 
 class VtermScreen {
 public:
-    explicit VtermScreen(int rows = 25, int columns = 80);
+    enum class Kind { ansiBbs, vt, vtUtf8 };
+
+    explicit VtermScreen(int rows = 25, int columns = 80, Kind kind = Kind::ansiBbs);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
@@ -67,10 +75,12 @@ private:
     void write(std::string_view utf8);
     void finishSequence();
     void put(uint8_t byte);
+    void writeByte(uint8_t byte);
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     int rows_, columns_;
+    Kind kind_;
     // The wrapper's own view of the byte stream: 0 text, 1 after ESC,
     // 2 inside ESC [ (the sequence so far held back in pending_).
     int state_ = 0;

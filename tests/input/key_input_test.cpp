@@ -56,7 +56,7 @@ TEST_F(KeyInput, RemoteKeyTable) {
         {"Left", "\x1b[D", 0, left},   {"Home", "\x1b[H", 0, home},   {"End", "\x1b[K", 0, end},
         {"byte 127", "\x7f", 0, del},  {"NUL", std::string(1, '\0'), 0, none},
         {"ESC x", "\x1bx", 'x', none}, {"ESC [ alone", "\x1b[", '[', none},
-        {"ESC [ Z", "\x1b[Z", 'Z', none}, {"letter", "a", 'a', none},
+        {"ESC [ Z", "\x1b[Z", 0, none},  {"letter", "a", 'a', none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,12 +89,6 @@ TEST_F(KeyInput, SequenceSplitAtEveryByteStillDecodes) {
     fake.thenLink("\x1b").thenWait(10).thenLink("[").thenWait(10).thenLink("A");
     EXPECT_EQ(readKey(), 0);
     EXPECT_TRUE(navKeys.navUp);
-}
-
-TEST_F(KeyInput, UnknownSequenceLeavesItsTailForTheNextCall) {
-    fake.pushLink("\x1b[5~");
-    EXPECT_EQ(readKey(), '5');
-    EXPECT_EQ(readKey(), '~');
 }
 
 TEST_F(KeyInput, LocalKeyDuringARemoteEscapeWaitsForTheNextCall) {

@@ -49,8 +49,10 @@ TEST_F(TimeLimit, NoAllowanceEndsTheCallAtTheFirstKeyWait) {
     fake.pushLink("a");
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
     EXPECT_NE(fake.sent.find("orry, time's up!"), std::string::npos);
-    ASSERT_GE(fake.sent.size(), 3u);
-    EXPECT_EQ(fake.sent.substr(fake.sent.size() - 3), "\r\n\a");
+    // The message, then the caller's terminal back at the default attributes.
+    const std::string end = "\r\n\a\x1b[0m";
+    ASSERT_GE(fake.sent.size(), end.size());
+    EXPECT_EQ(fake.sent.substr(fake.sent.size() - end.size()), end);
     EXPECT_EQ(consoleRow(1), "Sorry, time's up!  Returning to BBS ...");
     EXPECT_EQ(fake.linkInput.size(), 1u);  // the key was never taken
     EXPECT_EQ(fake.callsNamed("close").size(), 1u);  // the exit handler closed the port
@@ -104,7 +106,7 @@ TEST_F(TimeLimit, IdleCallerIsWarnedOnceAndDroppedAfterFiveMinutes) {
     std::string tail = sentSince(afterWarning);
     EXPECT_EQ(tail.find("ake "), std::string::npos);
     EXPECT_NE(tail.find("nactivity "), std::string::npos);
-    EXPECT_EQ(tail.substr(tail.size() - 3), "\r\n\a");
+    EXPECT_EQ(tail.substr(tail.size() - 7), "\r\n\a\x1b[0m");
 }
 
 TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {

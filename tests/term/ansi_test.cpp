@@ -159,7 +159,7 @@ TEST_F(Ansi, Clearing) {
     EXPECT_EQ(consoleAttr(6, 1), 0x1F);
     EXPECT_EQ(x(), 6);
     clearScreen();
-    EXPECT_EQ(fake.sent, ESC + "[K" + ESC + "[2J");
+    EXPECT_EQ(fake.sent, ESC + "[K" + ESC + "[2J" + ESC + "[H");  // a VT terminal homes only on ESC[H
     EXPECT_EQ(consoleRow(1), "");
     EXPECT_EQ(consoleAttr(80, 25), 0x1F);
     EXPECT_EQ(x(), 1);

@@ -150,6 +150,29 @@ TEST(VtermHarness, ActsAsAnAnsiBbsTerminal) {
     EXPECT_EQ(cp437ToUtf8("\xdb\x41"), "\u2588A");
 }
 
+// The VT terminals the golden screens also run on: the clear leaves the
+// cursor where it was, FF is only a line feed, the cursor save and restore
+// work; the UTF-8 kind reads the bytes as UTF-8.
+TEST(VtermHarness, ActsAsAVtTerminal) {
+    VtermScreen t(25, 80, VtermScreen::Kind::vt);
+    t.feed("one\r\ntwo\r\n" + ESC + "[2J");
+    EXPECT_EQ(t.cursorY(), 3);
+    EXPECT_EQ(t.cursorX(), 1);
+    EXPECT_EQ(t.rowText(1), "");
+    t.feed("x\fy");
+    EXPECT_EQ(t.rowText(3), "x");
+    EXPECT_EQ(t.rowText(4), " y");
+    t.feed(ESC + "[5;10H" + ESC + "[s" + ESC + "[1;1H" + ESC + "[u" + "\xc9");
+    EXPECT_EQ(t.charAt(10, 5), 0xC9);
+
+    VtermScreen u(25, 80, VtermScreen::Kind::vtUtf8);
+    const std::string glyphs = "\xe2\x95\x94\xc3\xa9" + ESC + "[s" + ESC + "[2;1H" + ESC + "[u" + "!";
+    for (char c : glyphs) u.feed(std::string(1, c));
+    EXPECT_EQ(u.rowText(1), "\xc9\x82!");
+    u.feed("\xc9");  // a CP437 byte is no UTF-8: no glyph of its own
+    EXPECT_NE(u.charAt(4, 1), 0xC9);
+}
+
 TEST(VtermHarness, DiffNamesTheRowAndCell) {
     console.reset();
     console.write("same");

@@ -1,0 +1,23 @@
+// Finding out at start-up whether the caller's terminal is UTF-8 (/A): a
+// cursor-position report before and after a character whose UTF-8 form is
+// two bytes. A UTF-8 terminal moves one column for it, a CP437 (or any
+// single-byte) terminal two. No answer within about a second means CP437.
+#pragma once
+
+#include <cstdint>
+
+// A cursor-position report, ESC [ row ; column R, read a byte at a time.
+struct CursorReportReader {
+    enum class State : uint8_t { idle, afterEsc, row, column };
+    State state = State::idle;
+    uint16_t row = 0;
+    uint16_t column = 0;
+};
+
+// Feeds one byte; true when it completes a report (row and column then hold
+// it). Bytes outside a report are passed over.
+bool readCursorReport(CursorReportReader& reader, uint8_t byte);
+
+// Sends the probe, waits for the two reports and sets sessionState.utf8Caller
+// from them; the probe is erased from the caller's line again.
+void askCallerCharset();

@@ -1,0 +1,96 @@
+// The caller's bytes before they are keys: CR LF and CR NUL as one Enter,
+// UTF-8 decoded back to CP437, byte 127 on a UTF-8 terminal.
+#include <string>
+#include <vector>
+
+#include "input/key_input.h"
+#include "tests/input/input_fixture.h"
+
+namespace {
+
+class CallerBytes : public CallerOnLine {
+protected:
+    // Every key the bytes give, read until the link is empty.
+    std::vector<int> keysOf(const std::string& bytes) {
+        fake.pushLink(bytes + "\x01");  // an end mark, itself a key
+        std::vector<int> keys;
+        for (int k = readKey(); k != 1; k = readKey()) keys.push_back(navKeys.navDelete ? -127 : k);
+        EXPECT_TRUE(fake.linkInput.empty());
+        return keys;
+    }
+};
+
+using Keys = std::vector<int>;
+
+// A client that sends CR LF for Enter lost the posting on a raw link: the
+// blank line's CR ended entry and its LF answered "Are you sure?" as no.
+TEST_F(CallerBytes, LfOrNulRightAfterACrBelongsToThatEnter) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {"CR LF", "a\r\nb", {'a', 13, 'b'}},
+        {"CR NUL", std::string("a\r\0b", 4), {'a', 13, 'b'}},
+        {"lone CR", "a\rb", {'a', 13, 'b'}},
+        {"CR CR LF", "\r\r\n", {13, 13}},
+        {"CR LF LF", "\r\n\n", {13, 10}},
+        {"LF alone", "a\nb", {'a', 10, 'b'}},
+        {"NUL alone", std::string("a\0b", 3), {'a', 0, 'b'}},
+        {"LF CR", "\n\r", {10, 13}},
+        {"CR then ESC sequence", "\r\x1b[A\n", {13, 0, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keysOf(c.bytes), c.keys);
+    }
+}
+
+TEST_F(CallerBytes, LfArrivingLaterAfterTheCrStillBelongsToTheEnter) {
+    fake.thenLink("\r").thenWait(500).thenLink("\n").thenWait(500).thenLink("y");
+    EXPECT_EQ(readKey(), 13);
+    EXPECT_EQ(readKey(), 'y');  // the LF gave no key: "Are you sure?" sees the y
+}
+
+TEST_F(CallerBytes, WithoutUtf8EveryByteIsItsOwnKey) {
+    EXPECT_EQ(keysOf("caf\xc3\xa9\x82\xff"), (Keys{'c', 'a', 'f', 0xC3, 0xA9, 0x82, 0xFF}));
+    EXPECT_EQ(keysOf("\x7f"), (Keys{-127}));  // Delete, as before
+}
+
+// A UTF-8 caller's "é" was stored as two bytes, shown to the next CP437
+// caller as two glyphs.
+TEST_F(CallerBytes, Utf8CallerTypesCp437) {
+    sessionState.utf8Caller = true;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {"accents", "caf\xc3\xa9 \xc3\xbc\xc3\x9f", {'c', 'a', 'f', 0x82, ' ', 0x81, 0xE1}},
+        {"box and shade", "\xe2\x95\x94\xe2\x96\x91\xe2\x96\x88", {0xC9, 0xB0, 0xDB}},
+        {"greek and maths", "\xcf\x80\xe2\x89\xa5\xc2\xbd", {0xE3, 0xF2, 0xAB}},
+        {"127 is Backspace", "ab\x7f", {'a', 'b', 8}},
+        {"no CP437 form", "a\xe2\x82\xac\xf0\x9f\x98\x80" "b", {'a', 'b'}},
+        {"glyphs of control bytes", "\xe2\x98\xba\xe2\x99\xaa\xe2\x8c\x82!", {'!'}},
+        {"overlong", "\xc0\xaf\xc1\x81\xe0\x80\xaf\xf0\x80\x80\xaf!", {'!'}},
+        {"surrogate, beyond 10FFFF", "\xed\xa0\x80\xf4\x90\x80\x80!", {'!'}},
+        {"stray continuation bytes", "\x80\xbf" "a\xa9", {'a'}},
+        {"cut off by ASCII", "\xc3" "a\xe2\x95" "b", {'a', 'b'}},
+        {"cut off by another lead byte", "\xe2\x95\xc3\xa9", {0x82}},
+        {"bytes never leading", "\xf5\x80\xfe\xff!", {'!'}},
+        {"sequences and Enter", "\x1b[3~\r\nx", {-127, 13, 'x'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keysOf(c.bytes), c.keys);
+    }
+}
+
+TEST_F(CallerBytes, Utf8CharacterSplitAcrossReadsIsOneKey) {
+    sessionState.utf8Caller = true;
+    fake.thenLink("\xe2").thenWait(300).thenLink("\x95").thenWait(300).thenLink("\x97");
+    EXPECT_EQ(readKey(), 0xBB);
+    EXPECT_TRUE(fake.linkInput.empty());
+}
+
+}  // namespace

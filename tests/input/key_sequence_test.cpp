@@ -1,0 +1,122 @@
+// The caller's escape sequences through readKey: whole, split at every byte,
+// and cut off by the waits.
+#include <string>
+
+#include "input/key_input.h"
+#include "input/key_sequence.h"
+#include "tests/input/input_fixture.h"
+
+namespace {
+
+const std::string esc = "\x1b";
+
+struct SequenceCase {
+    std::string bytes;
+    uint8_t key;
+    NavKey nav;
+};
+
+// Delete, Home and End as VT terminals send them typed their tails into the
+// message ("3~", "1~", "F", ...), and so did every other sequence with a
+// parameter, an SS3 key or an application-mode arrow.
+const SequenceCase sequences[] = {
+    {esc + "[A", 0, NavKey::up},       {esc + "[B", 0, NavKey::down},     {esc + "[C", 0, NavKey::right},
+    {esc + "[D", 0, NavKey::left},     {esc + "[H", 0, NavKey::home},     {esc + "[K", 0, NavKey::end},
+    {esc + "[F", 0, NavKey::end},      {esc + "[1~", 0, NavKey::home},    {esc + "[7~", 0, NavKey::home},
+    {esc + "[4~", 0, NavKey::end},     {esc + "[8~", 0, NavKey::end},     {esc + "[3~", 0, NavKey::del},
+    {esc + "OA", 0, NavKey::up},       {esc + "OB", 0, NavKey::down},     {esc + "OC", 0, NavKey::right},
+    {esc + "OD", 0, NavKey::left},     {esc + "OH", 0, NavKey::home},     {esc + "OF", 0, NavKey::end},
+    // Complete sequences that are no key at all.
+    {esc + "[5~", 0, NavKey::none},    {esc + "[6~", 0, NavKey::none},    {esc + "[2~", 0, NavKey::none},
+    {esc + "[15~", 0, NavKey::none},   {esc + "[33~", 0, NavKey::none},   {esc + "[Z", 0, NavKey::none},
+    {esc + "[1;5A", 0, NavKey::none},  {esc + "[3;2~", 0, NavKey::none},  {esc + "[?25h", 0, NavKey::none},
+    {esc + "[2 q", 0, NavKey::none},   {esc + "OP", 0, NavKey::none},     {esc + "OK", 0, NavKey::none},
+    {esc + "[300~", 0, NavKey::none},
+    // A byte that cannot go on is the key; after ESC the byte itself.
+    {esc + "x", 'x', NavKey::none},    {esc + "[\r", 13, NavKey::none},   {esc + "[1\x7f", 127, NavKey::none},
+    {esc + "O\r", 13, NavKey::none},
+};
+
+class KeySequences : public CallerOnLine {
+protected:
+    void expectKey(const SequenceCase& c) {
+        const uint8_t key = readKey();
+        EXPECT_EQ(key, c.key);
+        NavKeys expected;
+        switch (c.nav) {
+        case NavKey::up: expected.navUp = true; break;
+        case NavKey::down: expected.navDown = true; break;
+        case NavKey::left: expected.navLeft = true; break;
+        case NavKey::right: expected.navRight = true; break;
+        case NavKey::home: expected.navHome = true; break;
+        case NavKey::end: expected.navEnd = true; break;
+        case NavKey::del: expected.navDelete = true; break;
+        case NavKey::none: break;
+        }
+        EXPECT_EQ(navKeys.navUp, expected.navUp);
+        EXPECT_EQ(navKeys.navDown, expected.navDown);
+        EXPECT_EQ(navKeys.navLeft, expected.navLeft);
+        EXPECT_EQ(navKeys.navRight, expected.navRight);
+        EXPECT_EQ(navKeys.navHome, expected.navHome);
+        EXPECT_EQ(navKeys.navEnd, expected.navEnd);
+        EXPECT_EQ(navKeys.navDelete, expected.navDelete);
+    }
+    // The key after the sequence comes through whole: nothing of the
+    // sequence was left behind, and nothing after it was taken.
+    void expectNextKeyIntact() {
+        EXPECT_EQ(readKey(), 'z');
+        EXPECT_TRUE(fake.linkInput.empty());
+    }
+};
+
+TEST_F(KeySequences, WholeSequenceIsOneKeyWithoutAWait) {
+    for (const SequenceCase& c : sequences) {
+        SCOPED_TRACE(c.bytes.substr(1));
+        fake.pushLink(c.bytes + "z");
+        const uint64_t start = fake.nowMs;
+        expectKey(c);
+        EXPECT_EQ(msSince(start), 0u);
+        expectNextKeyIntact();
+    }
+}
+
+TEST_F(KeySequences, SequenceSplitAtEveryByteIsTheSameKey) {
+    for (const SequenceCase& c : sequences) {
+        SCOPED_TRACE(c.bytes.substr(1));
+        for (char b : c.bytes) fake.thenLink(std::string(1, b));
+        fake.thenLink("z");
+        expectKey(c);
+        expectNextKeyIntact();
+    }
+}
+
+// Each byte waits at most four times 60 ms; cut off there, the last byte
+// read is the key, as before for ESC, the byte after it and "[".
+TEST_F(KeySequences, SequenceCutOffByTheWaitsGivesTheLastByteRead) {
+    for (const SequenceCase& c : sequences) {
+        for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            const std::string part = c.bytes.substr(0, cut);
+            SCOPED_TRACE(part.substr(1));
+            fake.pushLink(part);
+            const uint64_t start = fake.nowMs;
+            EXPECT_EQ(readKey(), cut == 1 ? 27 : static_cast<uint8_t>(part.back()));
+            EXPECT_FALSE(navKeys.navUp || navKeys.navDown || navKeys.navLeft || navKeys.navRight ||
+                         navKeys.navHome || navKeys.navEnd || navKeys.navDelete);
+            EXPECT_EQ(msSince(start), 240u);
+            fake.pushLink("z");
+            expectNextKeyIntact();
+        }
+    }
+}
+
+// A flood of parameter bytes never grows the sequence: it is given up as no
+// key at its bound, and what follows comes as keys of its own.
+TEST_F(KeySequences, LongSequenceIsGivenUpAtItsBound) {
+    fake.pushLink(esc + "[" + std::string(100, '1') + "~");
+    EXPECT_EQ(readKey(), 0);
+    EXPECT_FALSE(navKeys.navHome);
+    EXPECT_EQ(fake.linkInput.size(), 100u - keySequenceLongest);  // the 17th digit ended it
+    EXPECT_EQ(readKey(), '1');
+}
+
+}  // namespace
