@@ -63,7 +63,7 @@ TEST_P(EnterKey, PostingWithThisEnterReachesTheStore) {
     ASSERT_TRUE(waitCallerAfter(door, "Quit", asked)) << door.callerOutput().substr(asked);
     door.sendCaller("Q");
     EXPECT_EQ(door.waitExit(exitMs), 0);
-    EXPECT_EQ(t.board.store(), withMessage(t.fresh, {"first line", "second"}, ""));
+    EXPECT_EQ(t.board.store(), withMessage(t.fresh, {"first line", "second"}, "Jo Caller"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,7 @@ TEST(Utf8Caller, ArtAndEchoInUtf8AndThePostingStoredAsCp437) {
     const std::string out = door.callerOutput();
     EXPECT_EQ(out.find('\xff'), std::string::npos);
     EXPECT_EQ(out.find(artTopCp437), std::string::npos);
-    EXPECT_EQ(t.board.store(), withMessage(t.fresh, {"caf\x82 \xab \xdb!"}, ""));
+    EXPECT_EQ(t.board.store(), withMessage(t.fresh, {"caf\x82 \xab \xdb!"}, "Jo Caller"));
 }
 
 struct ProbeCase {
