@@ -14,22 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(xvfb xterm x11-apps luit netpbm fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" = 0 ]; then
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq "${missing[@]}" >/dev/null
-    else
-        echo "missing Debian packages: ${missing[*]} (install them, or run this as root)" >&2
-        exit 1
-    fi
-fi
-
+scripts/install-deps.sh xvfb xterm x11-apps luit netpbm fonts-dejavu-core
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target orvo >/dev/null
