@@ -29,7 +29,7 @@ printf 'bulletin.ans\n' | (cd "$board" && "$orvo" INIT >/dev/null)
 
 # A DOOR.SYS as a board writes it; port 0 makes the sysop's session local.
 door_sys() {
-    printf '%s\r\n' "$1" 38400 8 1 38400 Y Y Y Y "Ada Lovelace" "London" \
+    printf '%s\r\n' "$1" 38400 8 1 38400 Y Y Y Y "Mira Castell" "Eastbrook" \
         555-0100 555-0100 secret 100 1 01/01/80 3600 60 GR 24 N "" 0 0 0 > "$board/DOOR.SYS"
 }
 
