@@ -87,7 +87,7 @@ void readDoorSys(DropReader& in) {
     if (in.atEnd()) return;
     ShortString<30> alias;
     in.text(alias);
-    if (!alias.empty()) callerInfo.handle = alias;
+    if (!trimSpaces(alias).empty()) callerInfo.handle = alias;  // a blank alias is none
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ if(NOT step_output MATCHES "^orvo [0-9]+\\.[0-9]+\\.[0-9]+\n$")
   message(FATAL_ERROR "unexpected --version output: ${step_output}")
 endif()
 
+# GoogleTest at hand but no libvterm (no pkg-config): the program alone is
+# configured, and the line says which library the tests lack.
+run_step("configuring without libvterm"
+  ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/no_vterm -G ${GENERATOR}
+  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
+string(REGEX MATCH "orvo: left out[^\n]*" note "${step_output}")
+if(NOT note MATCHES "tests and fuzz replays \\(libvterm not found")
+  message(FATAL_ERROR "without libvterm the left-out line should name it: ${note}")
+endif()
+
 # Tests asked for by name need their libraries: the configuration stops.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/asked -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX} -DORVO_TESTS=ON ${hidden}

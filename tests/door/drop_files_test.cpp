@@ -204,6 +204,9 @@ TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
         {"DOOR.SYS of 52 lines: the alias", 3, "node/DOOR.SYS", doorSys(52, "Jacko"), "Jacko"},
         {"DOOR.SYS alias cut to 30", 3, "node/DOOR.SYS", doorSys(52, std::string(40, 'a')), std::string(30, 'a')},
         {"DOOR.SYS empty alias: the full name", 3, "node/DOOR.SYS", doorSys(52, ""), "Jack Caller"},
+        // A board that pads the alias line with blanks stored a posting
+        // signed with blanks.
+        {"DOOR.SYS blank alias: the full name", 3, "node/DOOR.SYS", doorSys(52, "   "), "Jack Caller"},
         {"DOOR.SYS alias as the last line, no line end", 3, "node/DOOR.SYS",
          doorSys(36, "Jacko").substr(0, doorSys(36, "Jacko").size() - 2), "Jacko"},
         {"DOOR32.SYS: the handle line", 4, "node/DOOR32.SYS",
