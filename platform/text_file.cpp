@@ -1,0 +1,282 @@
+// TextFile: text files read line by line or written with CR LF, and the
+// replacing write that renames a whole new file over the old one.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/file_open.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
+
+using namespace fileOpen;
+
+namespace {
+
+constexpr uint8_t ctrlZ = 26;
+
+}  // namespace
+
+TextFile::~TextFile() {
+    if (*replacement_) discardReplacement();
+    else if (isOpen()) close();
+}
+
+void TextFile::assign(const Text& name) {
+    copyName(name, name_);
+    pos_ = end_ = 0;
+    ctrlZ_ = false;
+}
+
+int TextFile::reset(uint8_t openMode) {
+    if (isOpen()) close();
+    pos_ = end_ = 0;
+    ctrlZ_ = false;
+    writing_ = false;
+    if (!*name_) {  // standard input: the console's line input
+        console_ = true;
+        return 0;
+    }
+    OpenOutcome outcome;
+    int err = openDos(name_, O_RDONLY, heldLockFor(openMode), fd_, outcome, true);
+    notAFile_ = outcome.notAFile;
+    heldByAnother_ = outcome.heldByAnother;
+    return err;
+}
+
+int TextFile::rewrite() {
+    if (isOpen()) close();
+    pos_ = end_ = 0;
+    ctrlZ_ = false;
+    writing_ = true;
+    if (!*name_) {  // standard output: the local console
+        console_ = true;
+        return 0;
+    }
+    OpenOutcome outcome;
+    int err = openDos(name_, O_WRONLY | O_CREAT, heldLockFor(shareCompat), fd_, outcome, false);
+    heldByAnother_ = outcome.heldByAnother;
+    if (err) return err;
+    // Emptied only once the lock is ours, so a refused open leaves the file.
+    err = emptyFile(fd_);
+    if (err) closeFd(fd_);
+    return err;
+}
+
+int TextFile::rewriteReplacing() {
+    if (isOpen()) close();
+    char path[pathCapacity];
+    if (*name_) {
+        if (!resolveDosPath(name_, std::strlen(name_), path, sizeof path)) return rtPathNotFound;
+        if (!*path) return rtFileNotFound;
+        struct stat st;
+        // Devices, FIFOs and folders are not replaced: written (or refused)
+        // as an ordinary rewrite does.
+        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return rewrite();
+    } else {
+        return rewrite();  // the console
+    }
+    pos_ = end_ = 0;
+    ctrlZ_ = false;
+    writing_ = true;
+    notAFile_ = heldByAnother_ = false;
+
+    // The file the name stands for: a symbolic link's target is replaced, so
+    // the link the sysop made keeps working.
+    struct stat old;
+    bool exists = stat(path, &old) == 0;
+    if (exists) {
+        if (!realpath(path, replaced_)) return dosErrorFromErrno(errno, true);
+    } else {
+        std::snprintf(replaced_, sizeof replaced_, "%s", path);
+    }
+    char folder[pathCapacity];
+    folderOf(replaced_, folder, sizeof folder);
+    const char* base = std::strrchr(replaced_, '/');
+    base = base ? base + 1 : replaced_;
+    int n = std::snprintf(replacement_, sizeof replacement_, "%s/.%s.XXXXXX", folder, base);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof replacement_) {
+        replacement_[0] = replaced_[0] = '\0';
+        return rtPathNotFound;
+    }
+    int f = mkostemp(replacement_, O_CLOEXEC);
+    if (f < 0) {
+        int failure = errno;
+        replacement_[0] = replaced_[0] = '\0';
+        // A folder we may not write in, holding a file we may: the file is
+        // rewritten in place as before, rather than not at all.
+        if (exists && (failure == EACCES || failure == EPERM) && access(path, W_OK) == 0) return rewrite();
+        return openError(failure, path);
+    }
+    // The new file gets the old one's permissions (and owner, where we may
+    // give it), or those a plain create would give.
+    if (exists) {
+        fchmod(f, old.st_mode & 07777);
+        if (geteuid() == 0) (void)!fchown(f, old.st_uid, old.st_gid);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(f, 0666 & ~mask);
+    }
+    fd_ = f;
+    return 0;
+}
+
+int TextFile::sync() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (!writing_) return rtFileNotOpenForOutput;
+    if (console_) return 0;
+    if (int err = flushOut()) return err;
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) return 0;  // a device: nothing to flush
+    if (fsync(fd_) != 0) return dosErrorFromErrno(errno, true);
+    return 0;
+}
+
+void TextFile::discardReplacement() {
+    if (fd_ >= 0) closeFd(fd_);
+    ::unlink(replacement_);
+    replacement_[0] = replaced_[0] = '\0';
+    pos_ = end_ = 0;
+}
+
+int TextFile::fill() {
+    pos_ = end_ = 0;
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_, sizeof buf_);
+        if (n >= 0) {
+            end_ = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return dosErrorFromErrno(errno);
+    }
+}
+
+int TextFile::readLine(Text& line, int capacity) {
+    line = "";
+    if (!isOpen()) return rtFileNotOpen;
+    if (writing_) return rtFileNotOpenForInput;
+    if (capacity > 255) capacity = 255;
+    if (capacity < 0) capacity = 0;
+    if (console_) return platform().readConsoleLine(line, capacity);
+    bool lastWasCr = false;
+    std::size_t skipped = 0;
+    for (;;) {
+        if (ctrlZ_) return 0;
+        if (pos_ == end_) {
+            if (int err = fill()) return err;
+            if (end_ == 0) return 0;
+        }
+        uint8_t c = buf_[pos_];
+        if (lastWasCr) {  // a CR ended the line; a LF right after it belongs to it
+            if (c == 10) ++pos_;
+            return 0;
+        }
+        if (c == ctrlZ) {
+            ctrlZ_ = true;
+            return 0;
+        }
+        ++pos_;
+        if (c == 10) return 0;
+        if (c == 13) {
+            lastWasCr = true;
+            continue;
+        }
+        if (line.len < capacity) line.append(static_cast<char>(c));
+        else if (++skipped > maxLineSkip) {  // a line without end: the file ends here
+            ctrlZ_ = true;
+            return 0;
+        }
+    }
+}
+
+int TextFile::eof(bool& atEnd) {
+    atEnd = true;
+    if (!isOpen()) return rtFileNotOpen;
+    if (writing_) return rtFileNotOpenForInput;
+    if (console_) {
+        atEnd = false;
+        return 0;
+    }
+    if (ctrlZ_) return 0;
+    if (pos_ == end_) {
+        if (int err = fill()) return err;
+        if (end_ == 0) return 0;
+    }
+    atEnd = buf_[pos_] == ctrlZ;
+    return 0;
+}
+
+int TextFile::flushOut() {
+    std::size_t done = 0;
+    while (done < pos_) {
+        ssize_t n = ::write(fd_, buf_ + done, pos_ - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            pos_ = 0;
+            return dosErrorFromErrno(errno, true);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    pos_ = 0;
+    return 0;
+}
+
+int TextFile::write(const char* bytes, std::size_t n) {
+    if (!isOpen()) return rtFileNotOpen;
+    if (!writing_) return rtFileNotOpenForOutput;
+    if (console_) {
+        for (std::size_t i = 0; i < n; ++i) console.writeChar(static_cast<uint8_t>(bytes[i]));
+        return 0;
+    }
+    while (n > 0) {
+        if (pos_ == sizeof buf_)
+            if (int err = flushOut()) return err;
+        std::size_t room = sizeof buf_ - pos_;
+        std::size_t k = n < room ? n : room;
+        std::memcpy(buf_ + pos_, bytes, k);
+        pos_ += k;
+        bytes += k;
+        n -= k;
+    }
+    return 0;
+}
+
+int TextFile::writeLine(const Text& t) {
+    if (int err = write(t)) return err;
+    return writeLine();
+}
+
+int TextFile::writeLine() { return write("\r\n", 2); }
+
+int TextFile::close() {
+    if (!isOpen()) return rtFileNotOpen;
+    if (console_) {
+        console_ = false;
+        return 0;
+    }
+    if (*replacement_) {
+        int err = sync();
+        if (err) {
+            discardReplacement();
+            return err;
+        }
+        err = closeFd(fd_);
+        if (!err && ::rename(replacement_, replaced_) != 0) err = dosErrorFromErrno(errno, true);
+        if (err) ::unlink(replacement_);
+        else syncFolder(replaced_);
+        replacement_[0] = replaced_[0] = '\0';
+        pos_ = end_ = 0;
+        return err;
+    }
+    int err = writing_ ? flushOut() : 0;
+    int closeErr = closeFd(fd_);
+    pos_ = end_ = 0;
+    return err ? err : closeErr;
+}
