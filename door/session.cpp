@@ -27,11 +27,15 @@ void startDoor() {
     sessionState.lastShownMinutes = minutesLeft();
     loadDoorConfig();
     parseCommandLine();
-    openAttachEndpoint(callerInfo.nodeNumber);
-    if (sessionState.localLoginRequested)
+    // Watchers find the door under its node, which a DOOR.SYS or DOOR32.SYS
+    // names itself: the endpoint opens once the node is settled.
+    if (sessionState.localLoginRequested) {
+        openAttachEndpoint(callerInfo.nodeNumber);
         localLogin();
-    else
+    } else {
         readDropFile(textToNumber(startLines[1]));
+        openAttachEndpoint(callerInfo.nodeNumber);
+    }
     if (sessionState.localMode) sessionHasNoCallerLink();
     openFossil();
     if (sessionState.askCharset && !sessionState.utf8Caller) askCallerCharset();

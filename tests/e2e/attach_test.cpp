@@ -4,6 +4,7 @@
 #include "tests/harness/watcher_process.h"
 
 #include <csignal>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,41 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     w.type("\x1b" "h");
     EXPECT_EQ(call.door.waitExit(exitMs), 0);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+// A door whose node came from its DOOR.SYS listened for watchers as node 1:
+// `--attach 2` found nothing, and two such nodes in one folder collided.
+TEST(Attach, EachNodeNamedByItsDropFileIsWatchedUnderThatNode) {
+    Board board;
+    for (const char* node : {"2", "3"}) {
+        auto lines = doorSysLines("COM1:", 60, std::string("Caller of node ") + node);
+        lines[3] = node;
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        board.dir.write(std::string("node") + node + "/DOOR.SYS", text);
+    }
+    ASSERT_EQ(board.init(), 0);
+    DoorProcess two(socketCaller(board, {"/Pnode2\\"}));
+    DoorProcess three(socketCaller(board, {"/Pnode3\\"}));
+    Screens twoScreens, threeScreens;
+    two.start();
+    three.start();
+    ASSERT_TRUE(waitCallerScreen(two, twoScreens, "(Q) Quit"));
+    ASSERT_TRUE(waitCallerScreen(three, threeScreens, "(Q) Quit"));
+    for (auto [node, door, screens] : {std::tuple{"2", &two, &twoScreens}, std::tuple{"3", &three, &threeScreens}}) {
+        SCOPED_TRACE(std::string("node ") + node);
+        auto o = watcherIn(board);
+        o.args = {"--attach", node};
+        WatcherProcess w(o);
+        w.start();
+        EXPECT_TRUE(watcherShows(w, *door, *screens, std::string("Caller of node ") + node)) << w.errors();
+        w.type("\x1d");  // Ctrl-]: detach
+        EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+    }
+    for (DoorProcess* door : {&two, &three}) {
+        door->sendCaller("Q");
+        EXPECT_EQ(door->waitExit(exitMs), 0);
+    }
 }
 
 // A door killed outright leaves its socket behind; its watcher says the door
