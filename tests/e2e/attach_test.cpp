@@ -143,6 +143,24 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
+// The other sysop keys from a watcher: Alt-K kicks the caller with the
+// door's kick code, Alt-Z shows the key help on the status bar and takes it
+// away again.
+TEST(Attach, KickAndKeyHelpFromTheWatcher) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    WatcherProcess w(watcherIn(call.board));
+    w.start();
+    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShows(w, call.door, call.sc, "alt-k / kick")) << w.errors();
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShows(w, call.door, call.sc, "[time]")) << w.errors();
+    w.type("\x1b" "k");
+    EXPECT_EQ(call.door.waitExit(exitMs), 69);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
 // A door whose node came from its DOOR.SYS listened for watchers as node 1:
 // `--attach 2` found nothing, and two such nodes in one folder collided.
 TEST(Attach, EachNodeNamedByItsDropFileIsWatchedUnderThatNode) {
