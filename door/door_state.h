@@ -73,6 +73,11 @@ struct SessionState {
     bool fossilActive = false;
     ClockTime lastActivity;
     bool inactivityWarned = false;
+    // How long a time slice given away may last at most: until the next
+    // moment the wait that gives it has something to do (a minute of the
+    // time limit or of the idle time turning, the end of one of the waits
+    // for an escape sequence's next byte). 0: the slice returns at once.
+    uint32_t sliceMs = 0;
 };
 
 struct NavKeys {

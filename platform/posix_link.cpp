@@ -161,7 +161,7 @@ void PosixLink::makeRaw(int fd) {
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    line_.setAttributes(fd, t);
+    if (line_.setAttributes(fd, t) == 0) rememberLinkModes(fd, savedTermios_, t);
 }
 
 bool PosixLink::openDevice(const char* path) {
@@ -238,7 +238,10 @@ void PosixLink::close() {
 void PosixLink::releaseLink() {
     connected_ = false;
     if (readFd_ < 0) return;
-    if (termiosSaved_) line_.setAttributes(readFd_, savedTermios_);
+    if (termiosSaved_) {
+        forgetLinkModes();
+        line_.setAttributes(readFd_, savedTermios_);
+    }
     termiosSaved_ = false;
     if (owned_) {
         owned_.reset();

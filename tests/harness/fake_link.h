@@ -21,6 +21,7 @@ struct FakeCall {
     const uint8_t* bytes = nullptr;  // sendBlock
     uint16_t count = 0;      // sendBlock
     int fd = -1;             // setHandleOverride
+    unsigned ms = 0;         // releaseTimeSlice, waitForCallerByte: the longest it may last
     Multitasker multitasker = Multitasker::desqview;  // multitaskerAnswers
 };
 

@@ -55,6 +55,10 @@ public:
     uint64_t nowMs = 12 * 3600 * 1000ull;
     // Each idle wait moves the clock on by this much (0: the clock stands).
     unsigned idleAdvanceMs = 0;
+    // A time slice or a wait for a caller byte that finds no script step
+    // left sleeps its whole length: the clock moves on by it, as a door left
+    // alone would find it after the sleep.
+    bool slicesSleep = false;
 
     // --- the caller's link (FakeLink) ----------------------------------
     bool driverPresent = true;   // openPort finds the link
@@ -92,14 +96,16 @@ public:
     int readConsoleLine(Text& line, int capacity) override;
     Link& link() override { return link_; }
     bool multitaskerAnswers(Multitasker m) override;
-    void releaseTimeSlice() override;
+    void releaseTimeSlice(unsigned maxMs) override;
     void present() override;
     void waitForInput(unsigned maxMs) override;
+    void waitForCallerByte(unsigned maxMs) override;
 
     // One idle wait: performs the next script step.
     void idle();
 
 private:
+    void sleepOrIdle(unsigned ms);
     FakeLink link_{*this};
     std::deque<Step> script_;
     unsigned emptyIdles_ = 0;

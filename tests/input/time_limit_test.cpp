@@ -120,6 +120,44 @@ TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {
     EXPECT_LT(warned, dropped);
 }
 
+// An idle key wait once woke fourteen times in ten seconds with nothing to
+// do (the time slice backed off to 750 ms and kept waking); each slice now
+// lasts until the next minute of the time used or of the idle time turns.
+TEST_F(TimeLimit, AnIdleKeyWaitWakesOnlyWhenAMinuteTurns) {
+    fake.slicesSleep = true;
+    const uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(fake.timeSlices, 5u) << "one wake a minute";
+    EXPECT_GE(msSince(start), 5u * 60 * 1000);
+    EXPECT_LT(msSince(start), 5u * 60 * 1000 + 1000) << "ended when the fifth minute turned";
+    const size_t warned = fake.sent.find("p!! Youre");
+    const size_t dropped = fake.sent.find("imeout, hanging up ...");
+    ASSERT_NE(warned, std::string::npos);
+    ASSERT_NE(dropped, std::string::npos);
+    EXPECT_LT(warned, dropped);
+}
+
+TEST_F(TimeLimit, TheNextLookIsWhenTheFirstOfTheTwoMinutesTurns) {
+    const struct {
+        const char* when;
+        ClockTime start, lastKey, now;
+        uint32_t ms;
+    } cases[] = {
+        {"at the start", {12, 0, 0, 0}, {12, 0, 0, 0}, {12, 0, 0, 0}, 60020},
+        {"the idle minute first", {12, 0, 0, 0}, {12, 0, 45, 0}, {12, 0, 20, 50}, 24520},
+        {"the minute used first", {12, 0, 10, 0}, {12, 0, 45, 0}, {12, 0, 50, 0}, 20020},
+        {"across midnight", {23, 59, 30, 0}, {23, 59, 30, 0}, {0, 0, 10, 0}, 20020},
+        {"clock set back: an early look", {10, 30, 0, 0}, {10, 30, 0, 0}, {10, 29, 59, 0}, 1020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        sessionState.startTime = c.start;
+        sessionState.lastActivity = c.lastKey;
+        fake.setClock(c.now.hour, c.now.minute, c.now.second, c.now.hundredths);
+        EXPECT_EQ(msUntilTimeCheck(), c.ms);
+    }
+}
+
 TEST_F(TimeLimit, WhileTheKeyHelpIsShownTheMinutesWaitForTheNextFullBar) {
     drawStatusBar(minutesLeft());
     ASSERT_EQ(consoleRow(25).substr(59, 2), "60");
