@@ -78,6 +78,9 @@ struct SessionState {
     // time limit or of the idle time turning, the end of one of the waits
     // for an escape sequence's next byte). 0: the slice returns at once.
     uint32_t sliceMs = 0;
+    // Since when the caller's link has taken no byte of the door's output
+    // while the door waits for room in it.
+    ClockTime outputStalledSince;
 };
 
 struct NavKeys {

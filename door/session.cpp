@@ -56,6 +56,8 @@ void openFossil() {
     fossilPurgeInput();
     fossilPurgeOutput();
     sessionState.fossilActive = true;
+    // A caller who stops reading cannot hold the node past the call's end.
+    setOutputWaitHandler(outputWaits);
 }
 
 void doorExit() {

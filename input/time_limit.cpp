@@ -2,6 +2,7 @@
 
 #include "door/door_state.h"
 #include "input/status_bar.h"
+#include "input/sysop_keys.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "term/output.h"
@@ -55,6 +56,16 @@ uint32_t msUntilTimeCheck() {
     const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
     const uint32_t idle = msUntilMinuteTurns(sessionState.lastActivity, now);
     return used < idle ? used : idle;
+}
+
+uint32_t outputWaits(bool freshStall) {
+    const ClockTime now = platform().clockNow();
+    if (freshStall) sessionState.outputStalledSince = now;
+    if (minutesLeft() <= 0) haltProgram(0);
+    if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) carrierDropped();
+    const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
+    const uint32_t stalled = msUntilMinuteTurns(sessionState.outputStalledSince, now);
+    return used < stalled ? used : stalled;
 }
 
 int16_t minutesLeft() {

@@ -387,14 +387,25 @@ uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
 }
 
 // Queues n bytes; a full ring is written out, waiting for the link to take it
-// for as long as the caller is there.
+// for as long as the caller is there and the door's output wait handler
+// lets the call go on.
 bool PosixLink::queue(const uint8_t* p, size_t n) {
+    bool first = true;
+    size_t held = 0;  // what the ring held at the handler's last call
     while (tx_.room() < n) {
         if (!carrier() || terminateSignal) return false;
         writeOut();
         if (tx_.room() >= n) break;
         if (owner_) owner_->serveSysopSide();  // the view and the watchers follow a long output
-        waitLink(POLLOUT, waitSliceMs);
+        // The door's handler may end the call here; it gives the time until
+        // it next has to look, and the view and the watchers are served at
+        // least every wait slice.
+        const OutputWaitHandler handler = outputWaitHandler();
+        const bool fresh = first || tx_.size() < held;  // the caller took bytes since
+        first = false;
+        held = tx_.size();
+        const uint32_t ms = handler ? handler(fresh) : waitSliceMs;
+        waitLink(POLLOUT, ms < static_cast<uint32_t>(waitSliceMs) ? static_cast<int>(ms) : waitSliceMs);
     }
     if (!connected_) return false;
     tx_.put(p, n);
@@ -439,11 +450,15 @@ void PosixLink::handleEvents(short revents) {
 bool PosixLink::waitLink(short events, int ms) {
     // No interest in input while the receive ring is full: poll would not wait.
     const short in = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
-    pollfd p[2] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}};
+    // A signal that comes just before the poll still ends it: its handler
+    // writes to the wake pipe, polled last.
+    pollfd p[3] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}, {-1, POLLIN, 0}};
     const nfds_t count = (events & POLLOUT) && !sameFd_ ? 2 : 1;
     if ((events & POLLOUT) && sameFd_) p[0].events |= POLLOUT;
-    const int n = poll(p, count, ms);
+    p[count].fd = signalWakeDescriptor();
+    const int n = poll(p, count + 1, ms);
     if (n <= 0) return false;
+    if (p[count].revents & POLLIN) drainSignalWakes();  // the flags tell the waits what came
     handleEvents(p[0].revents);
     if (count == 2 && connected_) {
         if (p[1].revents & POLLOUT) writeOut();

@@ -295,6 +295,22 @@ int DoorProcess::waitExit(int timeoutMs) {
     }
 }
 
+int DoorProcess::waitExitUnread(int timeoutMs) {
+    if (exited_) return exitStatus_;
+    auto start = Clock::now();
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status)) exitStatus_ = 128 + WTERMSIG(status);
+            return exitStatus_;
+        }
+        if (msSince(start) > timeoutMs) return -1;
+        poll(nullptr, 0, 10);
+    }
+}
+
 void DoorProcess::signal(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);
 }

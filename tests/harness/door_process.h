@@ -57,6 +57,9 @@ public:
     // Waits for the end; returns the exit code, 128 + signal when killed by
     // one, or -1 on time-out.
     int waitExit(int timeoutMs = 10000);
+    // The same without reading anything from the door meanwhile: a caller
+    // who has stopped reading.
+    int waitExitUnread(int timeoutMs = 10000);
     void signal(int sig);
     // Closes the caller's end (the caller hangs up).
     void hangUpCaller();

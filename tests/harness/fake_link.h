@@ -53,5 +53,6 @@ public:
 
 private:
     FakeCall& record(const char* name);
+    bool waitedForRoom();
     FakePlatform& world_;
 };

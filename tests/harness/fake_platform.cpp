@@ -186,6 +186,7 @@ void FakePlatform::sleepOrIdle(unsigned ms) {
 }
 
 void resetProgramState() {
+    setOutputWaitHandler(nullptr);
     console.reset();
     resetLocalScreen();
     resetDoorState();

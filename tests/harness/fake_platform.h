@@ -65,6 +65,12 @@ public:
     bool carrier = true;         // carrier detect
     bool dtrDropsCarrier = true; // lowering DTR drops the carrier
     bool transmitFull = false;   // transmit buffer full: bytes are refused
+    // A caller who has stopped reading: a send waits for room as the real
+    // link does, calling the output wait handler between its waits, each
+    // wait moving the clock on by what the handler gave. Without a handler
+    // the bytes are refused.
+    bool callerStalled = false;
+    unsigned outputWaitCalls = 0;
     std::string sent;            // every byte the link accepted, in order
     std::deque<uint8_t> linkInput;
     int handleOverride = -1;     // as setHandleOverride left it

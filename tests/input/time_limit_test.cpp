@@ -3,6 +3,8 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/sysop_keys.h"
+#include "platform/link.h"
+#include "term/output.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -155,6 +157,37 @@ TEST_F(TimeLimit, TheNextLookIsWhenTheFirstOfTheTwoMinutesTurns) {
         sessionState.lastActivity = c.lastKey;
         fake.setClock(c.now.hour, c.now.minute, c.now.second, c.now.hundredths);
         EXPECT_EQ(msUntilTimeCheck(), c.ms);
+    }
+}
+
+// A caller who stopped reading held the node for as long as the output
+// waited for room (twelve times a one-minute allowance, once): that wait
+// never looked at the clock. The time limit ends the call there now, and a
+// caller who takes no byte for the inactivity limit is gone.
+TEST_F(TimeLimit, StalledCallerIsEndedWhileOutputWaitsForRoom) {
+    const struct {
+        const char* what;
+        int16_t allowance;
+        int code;
+        unsigned minutes;  // until the end
+    } cases[] = {
+        {"the time limit", 2, 0, 2},
+        {"no byte taken for the inactivity limit", 60, 10, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        callerInfo.timeLeftMinutes = c.allowance;
+        sessionState.startTime = sessionState.lastActivity = fake.clockNow();
+        setOutputWaitHandler(outputWaits);
+        fake.callerStalled = true;
+        fake.outputWaitCalls = 0;
+        const size_t sentBefore = fake.sent.size();
+        const uint64_t start = fake.nowMs;
+        EXPECT_EQ(exitCodeOf([] { writeRaw("more art"); }), c.code);
+        EXPECT_GE(msSince(start), c.minutes * 60u * 1000);
+        EXPECT_LT(msSince(start), c.minutes * 60u * 1000 + 1000);
+        EXPECT_LE(fake.outputWaitCalls, c.minutes + 1) << "the waits last until a minute turns";
+        EXPECT_EQ(fake.sent.size(), sentBefore) << "nothing more offered to a full line";
     }
 }
 
