@@ -78,8 +78,10 @@ std::string makeColourDenseArt() {
     std::string a = "\x1b[2J" + plainMark('\xdb');
     int row = 1, col = 0, unit = 0;
     while (a.size() + 64 < artSize) {
-        std::string u = "|" + std::string(unit % 3 == 0 ? "1" : "0") + std::to_string(unit % 3 == 0 ? 6 + unit % 4 : unit % 10);
-        u += "\x1b[" + std::to_string(unit % 2) + ";3" + std::to_string(unit % 8) + "m";
+        char codes[32];
+        std::snprintf(codes, sizeof codes, "|%02d\x1b[%d;3%dm", unit % 3 == 0 ? 16 + unit % 4 : unit % 10, unit % 2,
+                      unit % 8);
+        std::string u = codes;
         while (u.size() < 40) {
             if (col == 79) {
                 row = row % 24 + 1;
