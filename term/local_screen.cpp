@@ -60,22 +60,26 @@ void applyRendition(int value) {
 
 // Each parameter in turn, read in place as takeParam would take them (the
 // text is dropped when the sequence ends); none at all stands for 0.
-void setRendition(const Text& params) {
-    if (params.empty()) {
+void setRendition(const uint8_t* params, size_t length) {
+    if (length == 0) {
         applyRendition(0);
         return;
     }
-    int p = 0;
-    while (p < params.len) {
+    size_t p = 0;
+    while (p < length) {
         int value = 0;
-        while (p < params.len && isDigit(params.data[p])) {
-            value = value * 10 + (params.data[p] - '0');
+        while (p < length && isDigit(params[p])) {
+            value = value * 10 + (params[p] - '0');
             if (value > 32767) value = 32767;
             ++p;
         }
         applyRendition(value);
-        if (p < params.len) ++p;  // the separator
+        if (p < length) ++p;  // the separator
     }
+}
+
+void setRendition(const Text& params) {
+    setRendition(reinterpret_cast<const uint8_t*>(params.data), static_cast<size_t>(params.len));
 }
 
 // Performs the action of a final byte; false when the byte is not one.
@@ -180,6 +184,16 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             continue;
         }
         if (localScreen.parseState == ParseState::text && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
+            // A whole colour sequence in the block, its parameters no longer
+            // than the parameter text holds, acts straight from the bytes:
+            // art changes colours every few characters.
+            size_t end = i + 2;
+            while (end < n && isParamByte(bytes[end])) ++end;
+            if (end < n && bytes[end] == 'm' && end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
+                setRendition(bytes + i + 2, end - (i + 2));
+                i = end + 1;
+                continue;
+            }
             // ESC [ as localPut takes the two bytes.
             localScreen.parseState = ParseState::sequence;
             localScreen.paramText.len = 0;

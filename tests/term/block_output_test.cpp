@@ -255,6 +255,33 @@ TEST_F(BlockOutput, LocalScreenBlocksMatchBytesInEveryWindow) {
     }
 }
 
+// Colour sequences the block path acts on straight from the bytes: none,
+// several and empty parameters, parameters longer than the parameter text
+// holds (which the byte path cuts short), each with the block cut at every
+// position.
+TEST_F(BlockOutput, ColourSequencesMatchTheBytePathCutAnywhere) {
+    const std::string sequences[] = {
+        ESC + "[m", ESC + "[1;33;44m", ESC + "[;;5m", ESC + "[7m",
+        ESC + "[" + std::string(300, '1') + "m", ESC + "[" + std::string(254, ';') + "1m",
+        ESC + "[0;" + std::string(252, '0') + "35m", ESC + "[" + std::string(255, '4') + "m",
+    };
+    for (const std::string& sequence : sequences) {
+        SCOPED_TRACE(sequence.substr(0, 12) + "... (" + std::to_string(sequence.size()) + " bytes)");
+        const std::string bytes = "ab" + sequence + "cd" + ESC + "[32mef";
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        fresh("", false);
+        for (uint8_t b : bytes) localPut(b);
+        const Outcome byBytes = outcome(fake);
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            fresh("", false);
+            localPutBlock(p, cut);
+            localPutBlock(p + cut, bytes.size() - cut);
+            expectSame(outcome(fake), byBytes);
+        }
+    }
+}
+
 // writeRawBlock is writeRawByte over the same bytes: to the caller (unless in
 // local mode) and to the local screen.
 TEST_F(BlockOutput, WriteRawBlockMatchesWriteRawByteRemoteAndLocal) {
