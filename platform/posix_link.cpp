@@ -368,6 +368,11 @@ bool PosixLink::send(uint8_t byte) {
 // Returns how many of the caller's bytes were taken.
 uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
     if (p == nullptr) return 0;
+    // The common block: no telnet encoding and room in the ring for all of it.
+    if (connected_ && !telnet_ && tx_.room() >= count) {
+        tx_.put(p, count);
+        return count;
+    }
     constexpr size_t piece = 2048;
     uint8_t encoded[2 * piece];
     size_t done = 0;

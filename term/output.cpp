@@ -27,9 +27,17 @@ void writeRaw(const Text& text) {
     for (int i = 0; i < text.len; ++i) writeRawByte(text.data[i]);
 }
 
-void sendModem(const Text& text) {
-    for (int i = 0; i < text.len; ++i)
-        if (text.data[i] != 0) fossilSend(text.data[i]);
+void sendModem(const Text& text) { sendModemBytes(text.data, static_cast<size_t>(text.len)); }
+
+// The bytes between NULs go to the driver as blocks, one call each: a colour
+// change of drawn art is one call, not one a byte.
+void sendModemBytes(const uint8_t* bytes, size_t n) {
+    size_t start = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && bytes[i] != 0) continue;
+        if (i > start) fossilSendBlock(bytes + start, static_cast<uint16_t>(i - start));
+        start = i + 1;
+    }
 }
 
 void newLine() {
