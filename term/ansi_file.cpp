@@ -1,10 +1,11 @@
 // ANSI screen files: every byte is passed on once, in order, except NUL bytes
 // and pipe colour codes (acted on, not shown), with a More prompt after every
-// 22 line feeds. A three-byte window lets a bar be seen together with the two
-// bytes after it, across block reads, without a line buffer. The bytes to
-// show gather in a run handed out as one block; the run is written out
-// before anything else reaches the caller (a colour change, the More prompt)
-// and at the end of every block read, so the order stays that of the file.
+// 22 line feeds. The file is read in blocks of ansiFileBlockSize. A
+// three-byte window lets a bar be seen together with the two bytes after it,
+// across block reads, without a line buffer. The bytes to show gather in a
+// run handed out as one block; the run is written out before anything else
+// reaches the caller (a colour change, the More prompt) and at the end of
+// every block read, so the order stays that of the file.
 #include "term/ansi_file.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t blockSize = 4096;
+constexpr std::size_t blockSize = ansiFileBlockSize;
 constexpr std::size_t runSize = 1024;
 constexpr uint8_t linesPerPage = 22;
 constexpr uint8_t lineFeed = 10;
@@ -178,7 +179,8 @@ void showAnsiFile(const Text& name) {
     file.assign(fileName, 1);
     if (file.reset() != 0) return;
 
-    uint8_t buffer[blockSize];
+    // Not on the stack: only the pages a file fills are ever touched.
+    static uint8_t buffer[blockSize];
     Display d;
     for (;;) {
         bool atEnd = false;
