@@ -149,10 +149,11 @@ std::string lines(int n) {
 }
 
 // Pipe codes, bars that are no code and NULs at every offset around the
-// file's 4096-byte reads and the 1024-byte run.
+// file's block reads and the 1024-byte run.
 TEST_F(BlockOutput, CodesAndNulsAcrossBlockAndRunEdgesMatchTheBytePath) {
     const char* pieces[] = {"|14", "|B3", "|1", "|", "||07", "|x9", "\0|12", "|0\0", "\x1b[1;31m", "\r\n"};
-    for (size_t edge : {size_t(1024), size_t(2048), size_t(4096), size_t(8192)}) {
+    for (size_t edge : {size_t(1024), size_t(2048), size_t(4096), size_t(8192), ansiFileBlockSize,
+                        2 * ansiFileBlockSize}) {
         for (int before = -4; before <= 1; ++before) {
             for (const char* piece : pieces) {
                 const std::string code = piece[0] == 0 ? std::string(piece, 4) : std::string(piece);
@@ -278,6 +279,36 @@ TEST_F(BlockOutput, ColourSequencesMatchTheBytePathCutAnywhere) {
             localPutBlock(p, cut);
             localPutBlock(p + cut, bytes.size() - cut);
             expectSame(outcome(fake), byBytes);
+        }
+    }
+}
+
+// The run of plain bytes found eight at a time: a byte the text state acts
+// on at every offset after runs of every length, with plain bytes below 32
+// (drawn as glyphs), bytes of 128 and up and a second control just behind
+// it, so the first one found must be the first one there.
+TEST_F(BlockOutput, PlainRunsEndAtTheFirstControlAtEveryOffset) {
+    const std::string controls = "\x1b\t\x0c\x07\x08\n\r";
+    const std::string plainFill = std::string("\x01\x1f\x00\x80\xff A~\x1a\x7f\x9b", 12);
+    for (size_t length = 0; length <= 40; ++length) {
+        for (char control : controls) {
+            std::string bytes;
+            for (size_t k = 0; k < length; ++k) bytes += plainFill[(k * 7 + length) % plainFill.size()];
+            bytes += control;
+            bytes += '\x07';
+            bytes += plainFill;
+            SCOPED_TRACE("run of " + std::to_string(length) + " before byte " + std::to_string(control));
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+            fresh("", false);
+            for (uint8_t b : bytes) localPut(b);
+            const Outcome byBytes = outcome(fake);
+            for (size_t offset : {size_t{0}, size_t{1}, size_t{3}, size_t{7}}) {
+                if (offset > bytes.size()) continue;
+                fresh("", false);
+                for (size_t i = 0; i < offset; ++i) localPut(p[i]);
+                localPutBlock(p + offset, bytes.size() - offset);
+                expectSame(outcome(fake), byBytes);
+            }
         }
     }
 }
