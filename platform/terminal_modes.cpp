@@ -39,8 +39,9 @@ int wakePipe[2] = {-1, -1};
 // each ends the program through its exit path instead. SIGHUP has its own
 // handler; SIGPIPE is ignored (the link writes with MSG_NOSIGNAL, and a
 // pipe's reader going away shows as EPIPE).
-constexpr int terminatingSignals[] = {SIGINT,  SIGQUIT,  SIGUSR1, SIGUSR2,   SIGALRM, SIGTERM,  SIGSTKFLT,
-                                      SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// SIGXFSZ has a handler of its own (fileSizeHandler).
+constexpr int terminatingSignals[] = {SIGINT,  SIGQUIT,  SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM,
+                                      SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 // Faults: the modes go back, then the default action (a core dump).
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
@@ -81,6 +82,17 @@ void crashHandler(int sig) {
 void terminateHandler(int sig) {
     terminateSignal = sig;
     wake();
+}
+
+// SIGXFSZ: the system sends it to the program itself when one of its writes
+// would go past the file-size limit the board runs it under, and that write
+// fails (EFBIG) as well. That failure is what counts: a store or bulletin
+// write is the run-time error of its I/O check, a log line is lost, and the
+// call goes on. Sent by another program, it ends the program as the other
+// signals do.
+void fileSizeHandler(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    terminateHandler(sig);
 }
 
 void hangupHandler(int) {
@@ -181,6 +193,10 @@ void installSignalHandlers() {
     sa.sa_handler = terminateHandler;
     for (int sig : terminatingSignals) sigaction(sig, &sa, nullptr);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = SA_SIGINFO;
+    sa.sa_sigaction = fileSizeHandler;
+    sigaction(SIGXFSZ, &sa, nullptr);
+    sa.sa_flags = 0;
     sa.sa_handler = hangupHandler;
     sigaction(SIGHUP, &sa, nullptr);
     sa.sa_handler = resizeHandler;

@@ -17,7 +17,9 @@ extern volatile std::sig_atomic_t terminalResized;  // SIGWINCH came: the sysop'
 // SIGPIPE ignored. Every other signal whose default action ends a program
 // sets terminateSignal (SIGHUP its own flag), so the program ends through
 // its exit path with the terminals' modes put back; no SA_RESTART, so
-// poll() and read() wake up. A crash signal leaves the view and restores the
+// poll() and read() wake up; SIGXFSZ only when another program sends it
+// (the system's, for a write past the file-size limit, leaves the failed
+// write to say so). A crash signal leaves the view and restores the
 // modes first, then takes its default action. SIGTSTP puts the modes back
 // and stops the program; SIGCONT takes the raw modes again and asks for a
 // redraw (continuedSignalled). SIGWINCH sets terminalResized.

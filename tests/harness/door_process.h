@@ -28,7 +28,8 @@ public:
         bool sysopTerminal = false;  // a pty as the sysop's terminal
         int socketFd = 3;            // the descriptor number of an inherited link in the door
         std::string binary;          // default: the built program
-        long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
+        long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes, SIGXFSZ as a board leaves it; 0: none
+        std::string earlierLog;      // what the board's log (the door's standard error) holds already
         bool unprivileged = false;   // run as nobody when the tests run as root
         int sysopRows = 25, sysopColumns = 80;  // the size of the sysop's terminal
     };
