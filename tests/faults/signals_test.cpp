@@ -4,7 +4,8 @@
 // SIGHUP is the caller's line hanging up, so carrier lost, 10) and the
 // caller pty's modes as they were at the start. Every other signal whose
 // default ends a program, at the menu: 128 + the signal, the modes restored.
-// A stop and a continue: the modes given back, then taken again.
+// The same with the caller on a socket and the sysop's terminal raw. A stop
+// and a continue: the modes given back, then taken again.
 #include "tests/faults/faults_support.h"
 
 #include <functional>
@@ -142,6 +143,42 @@ TEST(Signals, EverySignalThatEndsTheDoorRestoresTheModesFirst) {
         EXPECT_EQ(at.door->waitExit(exitMs), 128 + s.number);
         EXPECT_TRUE(at.modesAsAtStart()) << "the caller pty's modes restored";
         EXPECT_EQ(at.board.store(), before) << "no half-written store";
+    }
+}
+
+// The same signals with the caller on a socket and the door drawing the
+// sysop's view on the sysop's terminal (a pty, raw while the door runs):
+// that terminal's modes are put back before the end, the exit code is the
+// signal's (SIGHUP is the caller's hang-up there: carrier lost, 10).
+TEST(Signals, EverySignalThatEndsTheDoorRestoresTheSysopsTerminal) {
+    struct Sig {
+        const char* name;
+        int number;
+        int code;
+    };
+    const Sig signals[] = {{"SIGTERM", SIGTERM, 128 + SIGTERM},       {"SIGINT", SIGINT, 128 + SIGINT},
+                           {"SIGHUP", SIGHUP, 10},                     {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+                           {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},       {"SIGUSR2", SIGUSR2, 128 + SIGUSR2},
+                           {"SIGALRM", SIGALRM, 128 + SIGALRM},       {"SIGXCPU", SIGXCPU, 128 + SIGXCPU},
+                           {"SIGXFSZ", SIGXFSZ, 128 + SIGXFSZ},       {"SIGVTALRM", SIGVTALRM, 128 + SIGVTALRM},
+                           {"SIGPROF", SIGPROF, 128 + SIGPROF},       {"SIGRTMIN", SIGRTMIN, 128 + SIGRTMIN}};
+    for (const Sig& s : signals) {
+        SCOPED_TRACE(s.name);
+        Board board;
+        board.doorSys();
+        DoorProcess door(socketCaller(board, {"/H3"}, true));
+        door.start();
+        Screens sc;
+        ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+        door.settle(100);
+        termios during{};
+        ASSERT_TRUE(door.sysopTermios(during));
+        EXPECT_FALSE(sameModes(during, door.sysopTermiosAtStart())) << "the door took the sysop's terminal raw";
+        door.signal(s.number);
+        EXPECT_EQ(door.waitExit(exitMs), s.code);
+        termios now{};
+        ASSERT_TRUE(door.sysopTermios(now));
+        EXPECT_TRUE(sameModes(now, door.sysopTermiosAtStart())) << "the sysop's terminal modes restored";
     }
 }
 

@@ -31,10 +31,14 @@ void FakeLink::purgeOutput() { record("purgeOutput"); }
 bool FakeLink::waitedForRoom() {
     if (!world_.callerStalled) return true;
     bool fresh = true;
+    uint64_t waited = 0;
     while (const OutputWaitHandler handler = outputWaitHandler()) {
         ++world_.outputWaitCalls;
-        world_.advanceMs(handler(fresh));
+        const uint32_t ms = handler(fresh);
+        world_.advanceMs(ms);
+        waited += ms;
         fresh = false;
+        if (world_.stalledCallerTakesAfterMs != 0 && waited >= world_.stalledCallerTakesAfterMs) return true;
     }
     return false;
 }

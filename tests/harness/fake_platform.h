@@ -70,6 +70,9 @@ public:
     // wait moving the clock on by what the handler gave. Without a handler
     // the bytes are refused.
     bool callerStalled = false;
+    // When not 0: the stalled caller takes the bytes of a send once its wait
+    // has lasted that long (a slow reader); the next send waits afresh.
+    uint64_t stalledCallerTakesAfterMs = 0;
     unsigned outputWaitCalls = 0;
     std::string sent;            // every byte the link accepted, in order
     std::deque<uint8_t> linkInput;

@@ -191,6 +191,27 @@ TEST_F(TimeLimit, StalledCallerIsEndedWhileOutputWaitsForRoom) {
     }
 }
 
+// The inactivity limit counts from the caller's last byte taken: a slow
+// caller who takes some of the output every four minutes is never idle for
+// five, whatever the whole wait comes to; the time limit still ends the call.
+TEST_F(TimeLimit, SlowReaderIsEndedByTheTimeLimitNotByInactivity) {
+    ASSERT_EQ(doorConfig.inactivityMinutes, 5);
+    callerInfo.timeLeftMinutes = 12;
+    sessionState.startTime = sessionState.lastActivity = fake.clockNow();
+    setOutputWaitHandler(outputWaits);
+    fake.callerStalled = true;
+    fake.stalledCallerTakesAfterMs = 4 * 60 * 1000;
+    const size_t sentBefore = fake.sent.size();
+    const uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] {
+                  for (int i = 0; i < 10; ++i) writeRawByte(static_cast<uint8_t>('a' + i));
+              }),
+              0);
+    EXPECT_GE(msSince(start), 12u * 60 * 1000) << "three sends of four minutes each, then time up";
+    EXPECT_LT(msSince(start), 12u * 60 * 1000 + 1000);
+    EXPECT_EQ(fake.sent.substr(sentBefore), "abc") << "what the caller took";
+}
+
 TEST_F(TimeLimit, WhileTheKeyHelpIsShownTheMinutesWaitForTheNextFullBar) {
     drawStatusBar(minutesLeft());
     ASSERT_EQ(consoleRow(25).substr(59, 2), "60");
