@@ -35,7 +35,11 @@ namespace {
 using namespace bench;
 
 constexpr size_t artSize = 1 << 20;
-constexpr int runs = 5;
+// Each figure: one warm-up pair (door, then copy) not counted, then this
+// many pairs; the ratio is the median of the pairs' ratios, since the door
+// and the copy of one pair run one after the other on the same machine
+// state (a run's rate alone varies by a third from run to run here).
+constexpr int runs = 9;
 
 const char shades[4] = {'\xb0', '\xb1', '\xb2', '\xdb'};
 
@@ -266,6 +270,8 @@ bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rat
 struct Result {
     std::string error;
     double door = 0, copy = 0;  // MB/s, medians
+    double ratio = 0;           // the median of the pairs' ratios
+    double lowest = 0, highest = 0;  // of the pairs' ratios
 } results[caseCount];
 
 double median(std::vector<double> v) {
@@ -287,22 +293,28 @@ void BM_ArtToCaller(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<double> door, copy;
-        for (int i = 0; i < runs; ++i) {
+        std::vector<double> ratios;
+        for (int i = 0; i <= runs; ++i) {
             Rate d, p;
             if (!doorRun(board.path(), art, characters, c.link, c.watched, d, r.error) ||
                 !copyRun(board.path() / "orvo.ans", art, c.link, p, r.error)) {
                 state.SkipWithError(r.error.c_str());
                 return;
             }
+            if (i == 0) continue;  // the warm-up pair
             door.push_back(d.mbPerSecond());
             copy.push_back(p.mbPerSecond());
+            ratios.push_back(d.mbPerSecond() / p.mbPerSecond());
         }
         r.door = median(door);
         r.copy = median(copy);
+        r.ratio = median(ratios);
+        r.lowest = *std::min_element(ratios.begin(), ratios.end());
+        r.highest = *std::max_element(ratios.begin(), ratios.end());
         state.SetIterationTime(static_cast<double>(artSize) / (r.door * 1e6));
         state.counters["door_MB_per_s"] = r.door;
         state.counters["copy_MB_per_s"] = r.copy;
-        state.counters["ratio"] = r.door / r.copy;
+        state.counters["ratio"] = r.ratio;
     }
     state.SetLabel(c.name);
 }
@@ -321,8 +333,10 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
-        const double ratio = r.door / r.copy;
-        reportRow(cases[i].name, format("%.1f MB/s", r.door) + format(" (%.2f of copy)", ratio),
+        const double ratio = r.ratio;
+        reportRow(cases[i].name,
+                  format("%.1f MB/s", r.door) + format(" (%.2f of copy,", ratio) +
+                      format(" pairs %.2f-", r.lowest) + format("%.2f)", r.highest),
                   format("plain copy %.1f MB/s", r.copy), format(">= %.2f of copy", cases[i].target),
                   ratio >= cases[i].target);
     }
