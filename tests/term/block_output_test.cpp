@@ -165,6 +165,26 @@ TEST_F(BlockOutput, CodesAndNulsAcrossBlockAndRunEdgesMatchTheBytePath) {
     }
 }
 
+// Art made of random pieces: codes one after another, codes beside NULs and
+// line feeds, bars that are no code, colour sequences, plain runs of every
+// length; long enough for several block reads and More prompts (answered
+// with Enter), against the byte path.
+TEST_F(BlockOutput, RandomPiecesOfArtMatchTheBytePath) {
+    const std::string pieces[] = {"|14", "|07", "|B3", "|b7", "|23", "|24", "|1", "|", "||", "|x9", "|B8",
+                                  std::string("\0", 1), std::string("|\0", 2), std::string("\0|05", 4),
+                                  "\r\n", "\n", "\n|12", "|15\n", ESC + "[1;31m", ESC + "[0m", "\x1a", "\t"};
+    std::mt19937 random(15);
+    for (int round = 0; round < 12; ++round) {
+        std::string art;
+        while (art.size() < 3 * ansiFileBlockSize / 2) {
+            if (random() % 3 == 0) art += filler(random() % 40, static_cast<char>('a' + random() % 26));
+            else art += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        compareShow(art, std::string(4000, '\r'));
+    }
+}
+
 // Art the way it is drawn: positioned rows, colour sequences cut by the
 // reads, wraps, scrolls, the bottom-right cell, the controls of the writer.
 TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
