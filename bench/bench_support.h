@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,8 +161,9 @@ inline void childDescriptors(const CallerLink& link, bool rawPty = false) {
 
 // Starts `binary` in `dir` with the caller on `link`. For a socket link the
 // door is told by "/H3" where its caller is, after `args`.
+// `telnet` sets ORVO_TELNET=1 for the door, so its link speaks telnet.
 inline pid_t startProgram(const std::string& binary, std::vector<std::string> args, const fs::path& dir,
-                          const CallerLink& link, bool rawPty = false) {
+                          const CallerLink& link, bool rawPty = false, bool telnet = false) {
     if (link.kind == LinkKind::socket && binary == doorBinary()) args.push_back("/H3");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -172,8 +174,40 @@ inline pid_t startProgram(const std::string& binary, std::vector<std::string> ar
     if (chdir(dir.c_str()) != 0) _exit(127);
     childDescriptors(link, rawPty);
     for (const char* var : {"ORVO_LINK", "ORVO_LINK1", "ORVO_TELNET", "ORVO_TELNET1"}) unsetenv(var);
+    if (telnet) setenv("ORVO_TELNET", "1", 1);
     execv(binary.c_str(), argv.data());
     _exit(127);
+}
+
+// A number field ("Name:   1234 kB") of a /proc file of the process, -1 when
+// the file or the field is not there. The unit, if any, is left off.
+inline long procField(pid_t pid, const char* file, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// How often the process has been switched out: every sleep in poll() that
+// ended (voluntary) and every preemption. A single-threaded program that
+// sleeps between wake-ups counts one voluntary switch per wake-up.
+inline long contextSwitches(pid_t pid) {
+    const long voluntary = procField(pid, "status", "voluntary_ctxt_switches");
+    const long forced = procField(pid, "status", "nonvoluntary_ctxt_switches");
+    return voluntary < 0 || forced < 0 ? -1 : voluntary + forced;
+}
+
+// Processor time the process has used so far, in seconds.
+inline bool cpuSeconds(pid_t pid, double& seconds) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return false;
+    seconds = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    return true;
 }
 
 // Waits for the child's end: its exit code (-1 when a signal ended it), with

@@ -5,11 +5,21 @@
 // it with backspace, again and again (a letter echoes as itself, a backspace
 // as BS, blank, BS and the redraw of the rest of the line). Beside it, the
 // same keys through a child that only echoes them back over the same kind of
-// link. Target: p99 at most 1 ms. No ESC is sent: a lone ESC waits for the
-// rest of a sequence by design.
+// link. Target: p99 at most 1 ms. No ESC is sent there: a lone ESC waits for
+// the rest of a sequence by design.
+//
+// Escape sequences, timed apart on the same links:
+// - a lone ESC in the editor (it ends the entry: the confirmation prompt
+//   follows), from the ESC written to the prompt's arrival, ten times; the
+//   door may wait 4 x 60 ms for the rest of a sequence. Target: at most
+//   250 ms each.
+// - a cursor key sent as ESC, "[" and its final byte 50 ms apart (a caller
+//   on a slow line), from the final byte written to the cursor's move,
+//   twenty times. Target: as a key's echo, at most 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "bench/bench_support.h"
 
@@ -122,9 +132,88 @@ bool echoLatency(LinkKind kind, const std::vector<Key>& keys, std::vector<double
     return ok;
 }
 
+constexpr int loneEscRuns = 10;
+constexpr double targetLoneEscMs = 250.0;
+constexpr int splitKeyRuns = 20;
+constexpr int splitGapMs = 50;
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Opens the editor from the main menu and types one letter.
+bool openEditor(CallerEnd& caller, std::string& error) {
+    caller.received.clear();
+    caller.send("E");
+    if (!caller.waitFor("\x1b[44m\x1b[s", 5000)) {
+        error = "the editor did not open";
+        return false;
+    }
+    caller.settle(100);
+    return true;
+}
+
+bool escapeLatency(LinkKind kind, std::vector<double>& lone, std::vector<double>& split, std::string& error) {
+    ScratchBoard board;
+    if (board.path().empty() || !setUpBoard(board.path(), error)) return false;
+    CallerLink link;
+    if (!openLink(kind, link, error)) return false;
+    pid_t pid = startProgram(doorBinary(), {}, board.path(), link);
+    link.door.reset();
+    CallerEnd caller(link.caller.get());
+    bool ok = caller.waitFor("\x1b[41mEnter a new message", 10000);
+    if (!ok) error = "the main menu did not come";
+    caller.settle(200);
+    // The lone ESC: the entry ends, "Are you sure?" asks; "N" goes back to
+    // the main menu for the next round.
+    for (int i = 0; ok && i < loneEscRuns; ++i) {
+        if (!(ok = openEditor(caller, error))) break;
+        const size_t from = caller.received.size();
+        const double start = nowSeconds();
+        caller.send("\x1b");
+        if (!(ok = caller.waitFor("Are you sure?", 5000, from))) {
+            error = "no answer to a lone ESC";
+            break;
+        }
+        lone.push_back((nowSeconds() - start) * 1000.0);
+        caller.settle(50);
+        caller.send("N");
+        if (!(ok = caller.waitFor("\x1b[41mEnter a new message", 5000, from))) error = "no main menu after N";
+        caller.settle(100);
+    }
+    // The split cursor keys, Left and Right in turn after "ab".
+    if (ok && (ok = openEditor(caller, error))) {
+        caller.send("ab");
+        ok = caller.waitForCount(caller.received.size() + 2, 2000);
+        caller.settle(50);
+    }
+    for (int i = 0; ok && i < splitKeyRuns; ++i) {
+        const char final = i % 2 == 0 ? 'D' : 'C';
+        const std::string move = std::string("\x1b[") + final;
+        caller.send("\x1b");
+        pause(splitGapMs);
+        caller.send("[");
+        pause(splitGapMs);
+        const size_t from = caller.received.size();
+        const double start = nowSeconds();
+        caller.send(std::string(1, final));
+        if (!(ok = caller.waitFor(move, 2000, from))) {
+            error = "no cursor move for a split cursor key";
+            break;
+        }
+        split.push_back((nowSeconds() - start) * 1000.0);
+        caller.settle(20);
+    }
+    kill(pid, SIGTERM);
+    link.caller.reset();
+    waitChild(pid);
+    std::sort(lone.begin(), lone.end());
+    std::sort(split.begin(), split.end());
+    return ok;
+}
+
 struct Result {
     std::string error;
     std::vector<double> door, echo;
+    std::vector<double> loneEsc, splitKey;
 };
 Result results[2];
 
@@ -133,7 +222,8 @@ void BM_KeyEcho(benchmark::State& state) {
     Result& r = results[state.range(0)];
     const std::vector<Key> keys = keyScript();
     for (auto _ : state) {
-        if (!doorLatency(kind, keys, r.door, r.error) || !echoLatency(kind, keys, r.echo, r.error)) {
+        if (!doorLatency(kind, keys, r.door, r.error) || !echoLatency(kind, keys, r.echo, r.error) ||
+            !escapeLatency(kind, r.loneEsc, r.splitKey, r.error)) {
             state.SkipWithError(r.error.c_str());
             return;
         }
@@ -167,6 +257,17 @@ int main(int argc, char** argv) {
                   format("plain echo p50 %.3f ms", percentile(r.echo, 50)) +
                       format(", p99 %.3f ms", percentile(r.echo, 99)),
                   format("p99 <= %.0f ms", targetP99Ms), percentile(r.door, 99) <= targetP99Ms);
+        const std::string link = linkName(i == 0 ? LinkKind::socket : LinkKind::pty);
+        reportRow("lone ESC answered, " + link + " (" + std::to_string(loneEscRuns) + " times)",
+                  format("p50 %.1f ms", percentile(r.loneEsc, 50)) + format(", max %.1f ms", r.loneEsc.back()),
+                  "4 escape waits of 60 ms: 240 ms", format("max <= %.0f ms", targetLoneEscMs),
+                  r.loneEsc.back() <= targetLoneEscMs);
+        reportRow("cursor key split " + std::to_string(splitGapMs) + " ms apart, " + link + " (" +
+                      std::to_string(splitKeyRuns) + " times)",
+                  format("final byte to move p50 %.3f ms", percentile(r.splitKey, 50)) +
+                      format(", max %.3f ms", r.splitKey.back()),
+                  format("plain echo p99 %.3f ms", percentile(r.echo, 99)), format("max <= %.0f ms", targetP99Ms),
+                  r.splitKey.back() <= targetP99Ms);
     }
     return failed ? 1 : 0;
 }

@@ -3,7 +3,14 @@
 // sees the main screen again with the message and quits.
 //
 // - peak resident size of the real door (ru_maxrss of the ended child),
-//   beside /bin/true started the same way; target at most 4 MiB;
+//   beside /bin/true started the same way; target at most 2 MiB; with it
+//   the private part, what each node of a busy board costs on its own:
+//   the anonymous resident memory (RssAnon: heap, stack, the program's
+//   writable data), read at the main menu after the posting, just before
+//   Quit. The pages of the program's files are left out: every node running
+//   the same program shares them (and smaps counts a program file built
+//   moments ago as private dirty until the disk has it, so Private_Dirty is
+//   no measure of it);
 // - heap allocations after start-up, counted by `orvo_counting` (the door
 //   with a replaced malloc, built beside it), whose start-up ends at its
 //   first wait for a key; beside the allocations of the start-up itself;
@@ -18,12 +25,13 @@ namespace {
 
 using namespace bench;
 
-constexpr long targetRssKiB = 4096;
+constexpr long targetRssKiB = 2048;
 constexpr const char* menuEnd = "\x1b[41mEnter a new message";
 
 struct Session {
     std::string error;
     long maxRssKiB = 0;
+    long anonKiB = -1;
     int exitCode = -1;
 };
 
@@ -54,6 +62,9 @@ bool runSession(const std::string& binary, const fs::path& board, Session& s,
     };
     bool ok = true;
     for (const Step& step : steps) {
+        if (step.send[0] == 'Q') {
+            s.anonKiB = procField(pid, "status", "RssAnon");
+        }
         const size_t from = caller.received.size();
         caller.send(step.send);
         if (!caller.waitFor(step.waitFor, 10000, from)) {
@@ -78,6 +89,7 @@ bool runSession(const std::string& binary, const fs::path& board, Session& s,
 struct Figures {
     std::string error;
     long doorRssKiB = 0, trueRssKiB = 0;
+    long anonKiB = -1;
     bool counted = false;
     long startupAllocations = 0, afterAllocations = 0, exceptionAllocations = 0;
 } figures;
@@ -112,6 +124,7 @@ void BM_SessionWithPosting(benchmark::State& state) {
             return;
         }
         figures.doorRssKiB = s.maxRssKiB;
+        figures.anonKiB = s.anonKiB;
         if (!spawnTrue(board.path(), figures.trueRssKiB, figures.error)) {
             state.SkipWithError(figures.error.c_str());
             return;
@@ -151,8 +164,9 @@ int main(int argc, char** argv) {
         reportRow("session with a posting", "failed: " + figures.error, "-", "-", false);
         return 1;
     }
-    reportRow("peak resident size, session with a posting", format("%.2f MiB", figures.doorRssKiB / 1024.0),
-              format("/bin/true %.2f MiB", figures.trueRssKiB / 1024.0), "<= 4 MiB",
+    reportRow("peak resident size, session with a posting",
+              format("%.2f MiB", figures.doorRssKiB / 1024.0) + format(" (private, anonymous: %.2f MiB)", figures.anonKiB / 1024.0),
+              format("/bin/true %.2f MiB", figures.trueRssKiB / 1024.0), format("<= %.0f MiB", targetRssKiB / 1024.0),
               figures.doorRssKiB <= targetRssKiB);
     if (figures.counted)
         reportRow("heap allocations after start-up, same session",

@@ -5,15 +5,23 @@
 // caller's side from the read that brings the first byte of the art to the
 // read that brings its last byte (the bytes of that first read not counted),
 // so the rate is the delivery itself: the door's start-up (its own figure in
-// start_bench) and the copy child's start are outside it. Target: at least a
-// quarter of the copy's rate.
+// start_bench) and the copy child's start are outside it.
+//
+// Two kinds of art: few colour changes (a colour sequence every eight
+// columns of shaded blocks), and colour-dense art as drawing programs save
+// it (a pipe code and a colour sequence every 40 bytes). The pipe codes of
+// the dense art reach the caller as colour sequences; the copy passes them as
+// they are. Every row checks that the caller got every character of the art.
+// Targets: colour-dense at least 0.5 of the copy over a socket, few colours
+// at least 0.7; over a pty (the slower copy) at least 1.0.
+//
+// One more figure runs the few-colour socket case with a watcher attached (a
+// child that connects to the door's attach socket as soon as it exists and
+// reads all it is sent): the watcher's screen updates must not cost the
+// caller much of the rate (at least 0.4 of the copy).
 //
 // The art has no line feed (rows are placed by cursor positioning, as
 // drawing programs save them), so no More prompt stops the display.
-//
-// A third figure runs the socket case with a watcher attached (a child that
-// connects to the door's attach socket as soon as it exists and reads all it
-// is sent): the watcher's screen updates must not cost the caller's rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,15 +35,27 @@ namespace {
 using namespace bench;
 
 constexpr size_t artSize = 1 << 20;
-constexpr int runs = 5;
-constexpr double targetRatio = 0.25;
+// Each figure: one warm-up pair (door, then copy) not counted, then this
+// many pairs; the ratio is the median of the pairs' ratios, since the door
+// and the copy of one pair run one after the other on the same machine
+// state (a run's rate alone varies by a third from run to run here).
+constexpr int runs = 9;
+
+const char shades[4] = {'\xb0', '\xb1', '\xb2', '\xdb'};
+
+// 64 plain bytes (no colour code, nothing the door changes): the head and
+// tail the caller's side looks for.
+std::string plainMark(char first) {
+    std::string m(1, first);
+    while (m.size() < 64) m += shades[m.size() % 4];
+    return m;
+}
 
 // Screens of 24 rows of shaded blocks in changing colours, 79 columns each,
 // with a colour sequence every eight columns; cut to exactly 1 MiB at the
 // end of a screen and filled up with blocks.
-std::string makeArt() {
-    std::string a;
-    const char shades[4] = {'\xb0', '\xb1', '\xb2', '\xdb'};
+std::string makeFewColourArt() {
+    std::string a = "\x1b[2J" + plainMark('\xdb');
     for (int screen = 0;; ++screen) {
         std::string s = "\x1b[2J";
         for (int row = 1; row <= 24; ++row) {
@@ -48,11 +68,64 @@ std::string makeArt() {
             }
         }
         s += "\x1b[0m";
-        if (a.size() + s.size() > artSize) break;
+        if (a.size() + s.size() + 64 > artSize) break;
         a += s;
     }
-    a.append(artSize - a.size(), '\xdb');
-    return a;
+    a.append(artSize - 64 - a.size(), '\xdb');
+    return a + plainMark('\xb0');
+}
+
+// Drawn art: in every 40 bytes a pipe colour code ("|00".."|15", or a
+// background "|16".."|23"), a colour sequence and the blocks after them;
+// rows placed by cursor positioning at every 79 blocks.
+std::string makeColourDenseArt() {
+    std::string a = "\x1b[2J" + plainMark('\xdb');
+    int row = 1, col = 0, unit = 0;
+    while (a.size() + 64 < artSize) {
+        char codes[32];
+        std::snprintf(codes, sizeof codes, "|%02d\x1b[%d;3%dm", unit % 3 == 0 ? 16 + unit % 4 : unit % 10, unit % 2,
+                      unit % 8);
+        std::string u = codes;
+        while (u.size() < 40) {
+            if (col == 79) {
+                row = row % 24 + 1;
+                col = 0;
+                u += "\x1b[" + std::to_string(row) + ";1H";
+                continue;
+            }
+            u += shades[(row + col + unit) % 4];
+            ++col;
+        }
+        a += u;
+        ++unit;
+    }
+    a.resize(artSize - 64 - 4);
+    return a + "\x1b[0m" + plainMark('\xb0');
+}
+
+// The characters of a byte stream as the caller's screen gets them: colour
+// sequences (ESC "[" ... final) left out, and with `pipeCodes` the pipe
+// colour codes too, as the door acts on them instead of showing them.
+std::string shownCharacters(const std::string& bytes, bool pipeCodes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+            continue;
+        }
+        if (pipeCodes && c == '|' && i + 2 < bytes.size()) {
+            const char d1 = bytes[i + 1], d2 = bytes[i + 2];
+            if (d1 >= '0' && d1 <= '9' && d2 >= '0' && d2 <= '9' && (d1 - '0') * 10 + (d2 - '0') <= 23) {
+                i += 2;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
 }
 
 struct Rate {
@@ -62,10 +135,12 @@ struct Rate {
 };
 
 // Reads the caller's end until the whole art has come, noting when its first
-// and its last byte arrived. Each read is searched only where it may complete
-// the head or the tail, so the watch costs the same for the door and the copy.
-bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate) {
-    const std::string head = art.substr(0, 64), tail = art.substr(art.size() - 64);
+// and its last byte arrived: the art's plain head and tail, each looked for
+// only where the newest read may complete it, so the watch costs the same
+// for the door and the copy. On success `shown` holds what came from the
+// head to the tail.
+bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate, std::string& shown) {
+    const std::string head = art.substr(4, 64), tail = art.substr(art.size() - 64);
     const double deadline = nowSeconds() + 60;
     size_t artStart = std::string::npos, firstRead = 0;
     double first = 0;
@@ -81,15 +156,34 @@ bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate) {
             first = now;
             firstRead = caller.received.size() - artStart;
         }
-        if (caller.received.size() < artStart + art.size()) continue;
-        if (caller.received.compare(artStart + art.size() - tail.size(), tail.size(), tail) != 0) return false;
+        const size_t from = before >= tail.size() ? before - tail.size() : 0;
+        const size_t end = caller.received.find(tail, from > artStart ? from : artStart + 1);
+        if (end == std::string::npos) continue;
         // The bytes of the first read came before the clock started.
         rate.seconds = now - first;
         rate.bytes = art.size() - (firstRead < art.size() ? firstRead : art.size());
+        shown.assign(caller.received, artStart, end + tail.size() - artStart);
         return true;
     }
     return false;
 }
+
+enum class ArtKind { fewColours, colourDense };
+
+struct Case {
+    ArtKind art;
+    LinkKind link;
+    bool watched;
+    double target;  // of the copy's rate
+    const char* name;
+};
+constexpr Case cases[] = {
+    {ArtKind::colourDense, LinkKind::socket, false, 0.5, "1 MiB colour-dense art, socket"},
+    {ArtKind::fewColours, LinkKind::socket, false, 0.7, "1 MiB few-colour art, socket"},
+    {ArtKind::colourDense, LinkKind::pty, false, 1.0, "1 MiB colour-dense art, pty"},
+    {ArtKind::fewColours, LinkKind::pty, false, 1.0, "1 MiB few-colour art, pty"},
+    {ArtKind::fewColours, LinkKind::socket, true, 0.4, "1 MiB few-colour art, socket, a watcher attached"},
+};
 
 // A watcher that connects to node 1's attach socket in the board as soon as
 // it can, greets the door and reads everything until the door goes.
@@ -116,18 +210,20 @@ pid_t startWatcher(const fs::path& board) {
         usleep(100);
     }
 }
+constexpr int caseCount = sizeof cases / sizeof cases[0];
 
-bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, bool watched, Rate& rate,
-             std::string& error) {
+bool doorRun(const fs::path& board, const std::string& art, const std::string& characters, LinkKind kind,
+             bool watched, Rate& rate, std::string& error) {
     CallerLink link;
     if (!openLink(kind, link, error)) return false;
     pid_t watcher = watched ? startWatcher(board) : -1;
     pid_t pid = startProgram(doorBinary(), {}, board, link);
     link.door.reset();
     CallerEnd caller(link.caller.get());
-    caller.received.reserve(artSize + 65536);
-    const bool timed = timeArt(caller, art, rate);
-    const bool drawn = timed && caller.waitFor("\x1b[41mEnter a new message", 60000, artSize);
+    caller.received.reserve(2 * artSize);
+    std::string shown;
+    const bool timed = timeArt(caller, art, rate, shown);
+    const bool drawn = timed && caller.waitFor("\x1b[41mEnter a new message", 60000, artSize / 2);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
@@ -137,7 +233,8 @@ bool doorRun(const fs::path& board, const std::string& art, LinkKind kind, bool 
     }
     if (!timed) error = "the art did not arrive whole";
     else if (!drawn) error = "the main menu did not come after the art";
-    return drawn;
+    else if (shownCharacters(shown, false) != characters) error = "characters of the art were lost or changed";
+    return drawn && error.empty();
 }
 
 bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rate& rate, std::string& error) {
@@ -159,19 +256,23 @@ bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rat
     }
     link.door.reset();
     CallerEnd caller(link.caller.get());
-    caller.received.reserve(artSize);
-    const bool all = timeArt(caller, art, rate);
+    caller.received.reserve(artSize + 65536);
+    std::string shown;
+    const bool all = timeArt(caller, art, rate, shown);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
     if (!all) error = "the plain copy did not arrive";
-    return all;
+    else if (shown.size() != art.size() - 4) error = "the plain copy came incomplete";
+    return all && error.empty();
 }
 
 struct Result {
     std::string error;
     double door = 0, copy = 0;  // MB/s, medians
-} results[3];
+    double ratio = 0;           // the median of the pairs' ratios
+    double lowest = 0, highest = 0;  // of the pairs' ratios
+} results[caseCount];
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -179,11 +280,12 @@ double median(std::vector<double> v) {
 }
 
 void BM_ArtToCaller(benchmark::State& state) {
-    const LinkKind kind = state.range(0) == 1 ? LinkKind::pty : LinkKind::socket;
-    const bool watched = state.range(0) == 2;
+    const Case& c = cases[state.range(0)];
     Result& r = results[state.range(0)];
     ScratchBoard board;
-    const std::string art = makeArt();
+    const std::string art = c.art == ArtKind::colourDense ? makeColourDenseArt() : makeFewColourArt();
+    // What the caller's screen must show: the art from its head on.
+    const std::string characters = shownCharacters(art.substr(4), true);
     if (board.path().empty() || !setUpBoard(board.path(), r.error, &art)) {
         if (r.error.empty()) r.error = "no scratch board";
         state.SkipWithError(r.error.c_str());
@@ -191,46 +293,52 @@ void BM_ArtToCaller(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<double> door, copy;
-        for (int i = 0; i < runs; ++i) {
-            Rate d, c;
-            if (!doorRun(board.path(), art, kind, watched, d, r.error) ||
-                !copyRun(board.path() / "orvo.ans", art, kind, c, r.error)) {
+        std::vector<double> ratios;
+        for (int i = 0; i <= runs; ++i) {
+            Rate d, p;
+            if (!doorRun(board.path(), art, characters, c.link, c.watched, d, r.error) ||
+                !copyRun(board.path() / "orvo.ans", art, c.link, p, r.error)) {
                 state.SkipWithError(r.error.c_str());
                 return;
             }
+            if (i == 0) continue;  // the warm-up pair
             door.push_back(d.mbPerSecond());
-            copy.push_back(c.mbPerSecond());
+            copy.push_back(p.mbPerSecond());
+            ratios.push_back(d.mbPerSecond() / p.mbPerSecond());
         }
         r.door = median(door);
         r.copy = median(copy);
+        r.ratio = median(ratios);
+        r.lowest = *std::min_element(ratios.begin(), ratios.end());
+        r.highest = *std::max_element(ratios.begin(), ratios.end());
         state.SetIterationTime(static_cast<double>(artSize) / (r.door * 1e6));
         state.counters["door_MB_per_s"] = r.door;
         state.counters["copy_MB_per_s"] = r.copy;
-        state.counters["ratio"] = r.door / r.copy;
+        state.counters["ratio"] = r.ratio;
     }
-    state.SetLabel(watched ? "socket, watched" : linkName(kind));
+    state.SetLabel(c.name);
 }
 
-BENCHMARK(BM_ArtToCaller)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtToCaller)->DenseRange(0, caseCount - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!runBenchmarks(argc, argv)) return 1;
     int failed = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < caseCount; ++i) {
         const Result& r = results[i];
-        const std::string figure = std::string("1 MiB orvo.ans, ") +
-                                   (i == 2 ? "socket, a watcher attached" : linkName(i == 0 ? LinkKind::socket : LinkKind::pty));
         if (!r.error.empty() || r.copy <= 0) {
-            reportRow(figure, "failed: " + r.error, "-", "-", false);
+            reportRow(cases[i].name, "failed: " + r.error, "-", "-", false);
             ++failed;
             continue;
         }
-        const double ratio = r.door / r.copy;
-        reportRow(figure, format("%.1f MB/s", r.door) + format(" (%.2f of copy)", ratio),
-                  format("plain copy %.1f MB/s", r.copy), format(">= %.2f of copy", targetRatio),
-                  ratio >= targetRatio);
+        const double ratio = r.ratio;
+        reportRow(cases[i].name,
+                  format("%.1f MB/s", r.door) + format(" (%.2f of copy,", ratio) +
+                      format(" pairs %.2f-", r.lowest) + format("%.2f)", r.highest),
+                  format("plain copy %.1f MB/s", r.copy), format(">= %.2f of copy", cases[i].target),
+                  ratio >= cases[i].target);
     }
     return failed ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 // an inherited socket named by "/H3"), to the main menu fully drawn on the
 // caller's side, i.e. every byte of the main screen received. Beside it, the
 // time to spawn /bin/true the same way (fork, the same descriptors, exec,
-// its end). Target: the door's median within 10 ms of the spawn's.
+// its end). Target: the door's median within 1 ms of the spawn's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace {
 using namespace bench;
 
 constexpr int runs = 40;
-constexpr double targetMs = 10.0;
+constexpr double targetMs = 1.0;
 
 struct Figures {
     std::string error;

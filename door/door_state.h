@@ -87,6 +87,14 @@ struct SessionState {
     // whether the caller's last byte was a CR (a LF or NUL after it is no key).
     Utf8Decoder callerDecoder;
     bool afterCallerCr = false;
+    // How long a time slice given away may last at most: until the next
+    // moment the wait that gives it has something to do (a minute of the
+    // time limit or of the idle time turning, the end of one of the waits
+    // for an escape sequence's next byte). 0: the slice returns at once.
+    uint32_t sliceMs = 0;
+    // Since when the caller's link has taken no byte of the door's output
+    // while the door waits for room in it.
+    ClockTime outputStalledSince;
 };
 
 struct NavKeys {

@@ -63,6 +63,8 @@ void openFossil() {
     fossilPurgeInput();
     fossilPurgeOutput();
     sessionState.fossilActive = true;
+    // A caller who stops reading cannot hold the node past the call's end.
+    setOutputWaitHandler(outputWaits);
 }
 
 // The caller goes back to the board with the terminal as the board expects

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
 #include "support/multitasker.h"
+#include "term/screen_repaint.h"
 
 namespace {
 
@@ -53,13 +54,48 @@ void checkCarrier() {
     if (carrierLost()) carrierDropped();
 }
 
+// The longest a time slice may last while this lives: the wait that gives
+// the slices away knows its own next moment. Nested waits (chat runs inside
+// a key wait) put the outer bound back.
+class SliceBound {
+public:
+    explicit SliceBound(uint32_t ms) : outer_(sessionState.sliceMs) { sessionState.sliceMs = ms; }
+    ~SliceBound() { sessionState.sliceMs = outer_; }
+    SliceBound(const SliceBound&) = delete;
+    SliceBound& operator=(const SliceBound&) = delete;
+
+private:
+    uint32_t outer_;
+};
+
 // The supervising wait: the time limits and the carrier on every pass, the
-// time slice given away inside keyWaiting whenever nothing is there.
+// time slice given away inside keyWaiting whenever nothing is there. The
+// slice lasts until a key comes, the caller goes, or the next minute of the
+// time limit or the idle time turns: an idle door wakes only when there is
+// something to do.
 void waitForKey() {
-    do {
+    for (;;) {
+        if (platform().takeCallerRepaint()) repaintCallerScreen();
         checkTime();
         checkCarrier();
-    } while (!keyWaiting());
+        const SliceBound bound(msUntilTimeCheck());
+        if (keyWaiting()) return;
+    }
+}
+
+// One of the waits for the byte after a caller's ESC: the time slice that
+// keyWaiting gives away when nothing is there lasts until a key comes or
+// the wait's 60 ms are over.
+bool keyWithinEscapeWait() {
+    const SliceBound bound(escapeWaitMs);
+    return keyWaiting();
+}
+
+// The waits for each further byte of a caller's escape sequence: up to four
+// of 60 ms, each ended by a caller byte (a local key does not end them).
+bool callerByteWithinEscapeWaits() {
+    for (int i = 0; i < escapeWaits && !fossilCharReady(); ++i) platform().waitForCallerByte(escapeWaitMs);
+    return fossilCharReady();
 }
 
 // Takes the waiting key, the local one first when both ends have one.
@@ -72,29 +108,23 @@ uint8_t takeKey() {
     return sessionState.localMode ? 0 : fossilReceive();
 }
 
-// The bounded wait for the next byte of a caller's escape sequence: four
-// times, a delay when nothing is there yet.
-bool callerByteWithin() {
-    for (int i = 0; i < escapeWaits; ++i)
-        if (!fossilCharReady()) platform().delayMs(escapeWaitMs);
-    return fossilCharReady();
-}
-
 // Raw bytes one sequence may take, bytes that give no key (a UTF-8
 // character's lead and continuation bytes) included.
 constexpr int sequenceBytesMost = keySequenceLongest + 8;
 
 // The rest of a caller's escape sequence, each byte given a bounded wait.
+// A byte that completes the sequence is taken the moment it comes; a lone
+// ESC is answered after at most four waits of 60 ms.
 uint8_t decodeRemoteEscape() {
     for (int i = 0; i < escapeWaits; ++i)
-        if (!keyWaiting()) platform().delayMs(escapeWaitMs);
+        if (keyWithinEscapeWait()) break;
     // A local key that came meanwhile stays for the next call.
     if (!(keyWaiting() && !sessionState.localMode && fossilCharReady())) return keyEscape;
     KeySequence sequence;
     KeyStep step;
     for (int taken = 0; !step.done; ++taken) {
         if (taken == sequenceBytesMost) return 0;  // given up as no key
-        if (taken > 0 && !callerByteWithin()) {
+        if (taken > 0 && !callerByteWithinEscapeWaits()) {
             step = keySequenceCutOff(sequence);
             break;
         }

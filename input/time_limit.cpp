@@ -2,6 +2,7 @@
 
 #include "door/door_state.h"
 #include "input/status_bar.h"
+#include "input/sysop_keys.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "term/output.h"
@@ -32,7 +33,40 @@ int32_t minutesSince(const ClockTime& since, const ClockTime& now) {
     return static_cast<int32_t>(e.hours) * 60 + e.minutes;
 }
 
+// A wake this much after a minute's turn finds it turned, though the
+// clock the wait sleeps on and the time of day drift apart a little and the
+// time of day is read in hundredths.
+constexpr uint32_t turnMarginMs = 20;
+
+int32_t secondOfDay(const ClockTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+
+// Milliseconds from `now` until the whole minutes elapsed since `since` next
+// change: they change whenever the seconds between the two readings pass a
+// multiple of 60 (a day's wrap adds whole minutes, and a clock set back
+// within the hour only brings an early look).
+uint32_t msUntilMinuteTurns(const ClockTime& since, const ClockTime& now) {
+    const int32_t into = ((secondOfDay(now) - secondOfDay(since)) % 60 + 60) % 60;
+    return static_cast<uint32_t>((60 - into) * 1000 - now.hundredths * 10) + turnMarginMs;
+}
+
 }  // namespace
+
+uint32_t msUntilTimeCheck() {
+    const ClockTime now = platform().clockNow();
+    const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
+    const uint32_t idle = msUntilMinuteTurns(sessionState.lastActivity, now);
+    return used < idle ? used : idle;
+}
+
+uint32_t outputWaits(bool freshStall) {
+    const ClockTime now = platform().clockNow();
+    if (freshStall) sessionState.outputStalledSince = now;
+    if (minutesLeft() <= 0) haltProgram(0);
+    if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) carrierDropped();
+    const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
+    const uint32_t stalled = msUntilMinuteTurns(sessionState.outputStalledSince, now);
+    return used < stalled ? used : stalled;
+}
 
 int16_t minutesLeft() {
     ClockTime now = platform().clockNow();

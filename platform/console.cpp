@@ -116,7 +116,7 @@ void LocalConsole::writeChar(uint8_t c) {
     if (curX > winRight) wrapRow();
 }
 
-void LocalConsole::writeRun(const uint8_t* s, size_t n, BottomRight corner) {
+void LocalConsole::writeSpans(const uint8_t* s, size_t n, BottomRight corner) {
     if (echo) {
         for (size_t i = 0; i < n; ++i) writeChar(s[i], corner);
         return;

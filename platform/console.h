@@ -107,7 +107,22 @@ struct LocalConsole {
     // writeChar of each of the n characters in turn, none of them a writer
     // control byte: the same cells, cursor, scrolling and generation count,
     // with the cells of each row written as one span.
-    void writeRun(const uint8_t* s, size_t n, BottomRight corner = BottomRight::scroll);
+    void writeRun(const uint8_t* s, size_t n, BottomRight corner = BottomRight::scroll) {
+        // The common run, drawn here: no text copy, all of it inside the
+        // cursor's row short of the window's right edge (so no wrap), and
+        // short of the bottom-right cell when that cell is held.
+        if (echo == nullptr && n > 0 && n < 256 && curX <= screenColumns && curX + static_cast<int>(n) <= winRight &&
+            (corner == BottomRight::scroll || whereY() != screenRows ||
+             whereX() + static_cast<int>(n) < screenColumns)) {
+            generation += n;
+            Cell* cell = &cells[curY - 1][curX - 1];
+            const uint8_t attr = textAttr;
+            for (size_t i = 0; i < n; ++i) cell[i] = Cell{s[i], attr};
+            curX += static_cast<int>(n);
+            return;
+        }
+        writeSpans(s, n, corner);
+    }
     void write(const char* s, int n);
     void write(const char* s);
 
@@ -119,6 +134,8 @@ struct LocalConsole {
 private:
     bool atBottomRight() const { return whereX() == screenColumns && whereY() == screenRows; }
     void writeHeldCorner(uint8_t c);
+    // writeRun of any run: row by row, wrapping, scrolling, the held corner.
+    void writeSpans(const uint8_t* s, size_t n, BottomRight corner);
     // The writer's move to the start of the next row, scrolling at the
     // window's bottom.
     void wrapRow();

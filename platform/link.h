@@ -72,3 +72,15 @@ public:
     // empty when the link does not say.
     virtual const char* failureReason() const { return ""; }
 };
+
+// What a link does while its transmit buffer is full and the caller is
+// there: it waits for the caller to take bytes, and between its waits it
+// calls the handler the door set. The handler may end the program (the
+// caller's time is up, or the caller has taken nothing for too long); it is
+// told whether this is a fresh start of the stall (the first call of a wait,
+// or the caller took bytes since the last call) and returns how long the
+// link may wait before it calls again. Without a handler the link waits on
+// for as long as the caller is there.
+using OutputWaitHandler = uint32_t (*)(bool freshStall);
+void setOutputWaitHandler(OutputWaitHandler handler);
+OutputWaitHandler outputWaitHandler();

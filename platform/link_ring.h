@@ -24,7 +24,7 @@ public:
         const size_t tail = (head_ + count_) % N;
         const size_t first = n < N - tail ? n : N - tail;
         std::memcpy(bytes_.data() + tail, p, first);
-        std::memcpy(bytes_.data(), p + first, n - first);
+        if (n > first) std::memcpy(bytes_.data(), p + first, n - first);
         count_ += n;
         return n;
     }

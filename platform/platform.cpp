@@ -5,6 +5,14 @@
 
 Platform* platformInUse = nullptr;
 
+namespace {
+OutputWaitHandler outputWaitHandlerInUse = nullptr;
+}
+
+void setOutputWaitHandler(OutputWaitHandler handler) { outputWaitHandlerInUse = handler; }
+
+OutputWaitHandler outputWaitHandler() { return outputWaitHandlerInUse; }
+
 void noPlatformInstalled() {
     std::fputs("orvo: no platform installed\n", stderr);
     std::abort();

@@ -46,16 +46,25 @@ public:
     // Whether the multitasking environment m is there: the probe of m.
     virtual bool multitaskerAnswers(Multitasker m) = 0;
     // Gives the rest of the time slice away: the idle call. On Linux this is
-    // a wait for input of a length that grows while nothing comes.
-    virtual void releaseTimeSlice() = 0;
+    // the door's one wait: it sleeps until something the door has to act on
+    // comes (a local key, a caller byte, the caller hanging up, a signal) or
+    // maxMs pass, the next moment the door's own clock work is due. With
+    // maxMs 0 it serves the link and the sysop's terminal and returns.
+    virtual void releaseTimeSlice(unsigned maxMs) = 0;
 
     // Blocks until a local key or a caller byte may be waiting, or maxMs
     // passes. The link's transmit buffer is written out and the sysop's
-    // terminal redrawn first. This is where an idle door really waits.
+    // terminal redrawn first.
     virtual void waitForInput(unsigned maxMs) = 0;
+    // The same for a caller byte alone: a local key does not end it.
+    virtual void waitForCallerByte(unsigned maxMs) = 0;
 
     // Redraws what changed of the local console on the sysop's terminal.
     virtual void present() = 0;
+
+    // True once after the caller's screen was lost (the program was stopped
+    // and continued on the caller's terminal line): the door draws it again.
+    virtual bool takeCallerRepaint() { return false; }
 
     // A run-time error report (one line, without its line end) before it is
     // written on the local console: a platform that shows the console nowhere

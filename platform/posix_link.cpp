@@ -161,7 +161,7 @@ void PosixLink::makeRaw(int fd) {
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    line_.setAttributes(fd, t);
+    if (line_.setAttributes(fd, t) == 0) rememberLinkModes(fd, savedTermios_, t);
 }
 
 bool PosixLink::openDevice(const char* path) {
@@ -238,7 +238,10 @@ void PosixLink::close() {
 void PosixLink::releaseLink() {
     connected_ = false;
     if (readFd_ < 0) return;
-    if (termiosSaved_) line_.setAttributes(readFd_, savedTermios_);
+    if (termiosSaved_) {
+        forgetLinkModes();
+        line_.setAttributes(readFd_, savedTermios_);
+    }
     termiosSaved_ = false;
     if (owned_) {
         owned_.reset();
@@ -365,6 +368,11 @@ bool PosixLink::send(uint8_t byte) {
 // Returns how many of the caller's bytes were taken.
 uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
     if (p == nullptr) return 0;
+    // The common block: no telnet encoding and room in the ring for all of it.
+    if (connected_ && !telnet_ && tx_.room() >= count) {
+        tx_.put(p, count);
+        return count;
+    }
     constexpr size_t piece = 2048;
     uint8_t encoded[2 * piece];
     size_t done = 0;
@@ -384,14 +392,25 @@ uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
 }
 
 // Queues n bytes; a full ring is written out, waiting for the link to take it
-// for as long as the caller is there.
+// for as long as the caller is there and the door's output wait handler
+// lets the call go on.
 bool PosixLink::queue(const uint8_t* p, size_t n) {
+    bool first = true;
+    size_t held = 0;  // what the ring held at the handler's last call
     while (tx_.room() < n) {
         if (!carrier() || terminateSignal) return false;
         writeOut();
         if (tx_.room() >= n) break;
         if (owner_) owner_->serveSysopSide();  // the view and the watchers follow a long output
-        waitLink(POLLOUT, waitSliceMs);
+        // The door's handler may end the call here; it gives the time until
+        // it next has to look, and the view and the watchers are served at
+        // least every wait slice.
+        const OutputWaitHandler handler = outputWaitHandler();
+        const bool fresh = first || tx_.size() < held;  // the caller took bytes since
+        first = false;
+        held = tx_.size();
+        const uint32_t ms = handler ? handler(fresh) : waitSliceMs;
+        waitLink(POLLOUT, ms < static_cast<uint32_t>(waitSliceMs) ? static_cast<int>(ms) : waitSliceMs);
     }
     if (!connected_) return false;
     tx_.put(p, n);
@@ -436,11 +455,15 @@ void PosixLink::handleEvents(short revents) {
 bool PosixLink::waitLink(short events, int ms) {
     // No interest in input while the receive ring is full: poll would not wait.
     const short in = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
-    pollfd p[2] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}};
+    // A signal that comes just before the poll still ends it: its handler
+    // writes to the wake pipe, polled last.
+    pollfd p[3] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}, {-1, POLLIN, 0}};
     const nfds_t count = (events & POLLOUT) && !sameFd_ ? 2 : 1;
     if ((events & POLLOUT) && sameFd_) p[0].events |= POLLOUT;
-    const int n = poll(p, count, ms);
+    p[count].fd = signalWakeDescriptor();
+    const int n = poll(p, count + 1, ms);
     if (n <= 0) return false;
+    if (p[count].revents & POLLIN) drainSignalWakes();  // the flags tell the waits what came
     handleEvents(p[0].revents);
     if (count == 2 && connected_) {
         if (p[1].revents & POLLOUT) writeOut();

@@ -64,6 +64,12 @@ public:
     void setHandleOverride(int fd) override { overrideFd_ = fd; }
     const char* failureReason() const override { return failure_; }
 
+    // The caller's carrier shows on modem lines only (a serial line): no
+    // poll() reports its loss, so a wait must come back to look.
+    bool carrierOnModemLines() const { return connected_ && device_; }
+    // The caller is on a terminal line whose modes the link set.
+    bool onTerminalLine() const { return connected_ && termiosSaved_; }
+
     // Flush bound of close and program end.
     static constexpr int closeFlushMs = 2000;
     static constexpr size_t transmitSize = 64 * 1024;

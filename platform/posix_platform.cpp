@@ -32,18 +32,13 @@
 
 namespace {
 
-// How long one time-slice release sleeps when nothing arrives. Input, a
-// hang-up on the link and signals end the sleep at once; the time-out only
-// paces the clock checks (time limit, inactivity, the status bar's minutes)
-// and the carrier of a serial line. Each wake costs some 60 us of processor
-// time (the wake itself, then one pass of the supervising loop), so this
-// keeps an idle door below 0.01% of a core.
-constexpr unsigned idleWaitMs = 750;
-// The time-slice sleep backs off to idleWaitMs from this: a door that just
-// had input sleeps only briefly, so the short waits that follow a key (the
-// rest of a caller's escape sequence, a lone ESC) stay short, while a door
-// left alone soon sleeps the full time.
-constexpr unsigned firstSliceMs = 10;
+// How long a wait for a local key sleeps at most when the program reads the
+// keyboard alone (setup mode's line input, the sysop's keys): a key, a
+// hang-up and a signal end it at once.
+constexpr unsigned keyWaitMs = 60000;
+// A serial line reports a lost carrier on its modem lines only, which no
+// poll() sees: a wait looks at them this often.
+constexpr unsigned carrierPollMs = 1000;
 // Tones closer together than this are one burst: one bell.
 constexpr uint64_t toneBurstGapMs = 300;
 
@@ -96,9 +91,15 @@ public:
     int readConsoleLine(Text& line, int capacity) override;
     Link& link() override { return link_; }
     bool multitaskerAnswers(Multitasker m) override;
-    void releaseTimeSlice() override;
+    void releaseTimeSlice(unsigned maxMs) override;
     void present() override;
     void waitForInput(unsigned maxMs) override;
+    void waitForCallerByte(unsigned maxMs) override;
+    bool takeCallerRepaint() override {
+        const bool due = callerRepaintDue_;
+        callerRepaintDue_ = false;
+        return due;
+    }
     bool reportRuntimeErrorElsewhere(const char* report, size_t length) override;
 
 private:
@@ -112,16 +113,14 @@ private:
     static void watcherKeys(void* self, const uint8_t* bytes, std::size_t n);
     void readKeyboard();
     size_t keyByteRoom() const;
-    // Sleeps in poll() until maxMs passes; with wakeOnInput it returns as
-    // soon as a key or a caller byte may be waiting.
-    void sleepPolling(unsigned maxMs, bool wakeOnInput);
+    // What ends a sleep early: nothing (a delay), a caller byte, or a caller
+    // byte and a local key.
+    enum class WakeOn { nothing, callerByte, anyInput };
+    // Sleeps in poll() until maxMs passes or, as wakeOn says, input may be
+    // waiting.
+    void sleepPolling(unsigned maxMs, WakeOn wakeOn);
     void checkSignals();
     int readStdinLine(Text& line, int capacity);
-    // One time-slice release: a wait for input of the current slice length,
-    // which doubles while nothing comes and starts over after input.
-    void timeSlice();
-
-    unsigned sliceMs_ = firstSliceMs;
 
     bool started_ = false;
     bool stdinIsLine_ = true;  // standard input still ours (no link on it)
@@ -135,6 +134,7 @@ private:
     bool hadLink_ = false;  // a caller link has been open
     bool viewDeferred_ = false;  // standard input/output may still become the caller's link
     AttachEndpoint attach_;
+    bool callerRepaintDue_ = false;
     PosixLink link_{systemSerialLine(), this};
 };
 
@@ -255,7 +255,19 @@ ClockTime PosixPlatform::clockNow() {
 // carrier (the link stops polling at once, so its descriptor alone would not
 // tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
+    drainSignalWakes();
     if (terminateSignal) haltProgram(128 + terminateSignal);
+    if (continuedSignalled) {
+        // Back from a stop: whatever the terminals show now, the sysop's view
+        // is drawn whole again, and so is the caller's screen when the
+        // caller's line is a terminal that was handed back.
+        continuedSignalled = 0;
+        if (viewFd_ >= 0) {
+            view_.begin(viewFd_);
+            view_.draw(viewFd_);
+        }
+        if (link_.onTerminalLine()) callerRepaintDue_ = true;
+    }
     if (link_.inputDescriptor() >= 0) hadLink_ = true;
     if (hangupSignalled && !hadLink_) haltProgram(128 + SIGHUP);
 }
@@ -292,8 +304,10 @@ void PosixPlatform::readKeyboard() {
     if (drained) keys_.tick(monotonicMs());
 }
 
-void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
+void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
     Link& link = link_;
+    const bool wakeOnInput = wakeOn != WakeOn::nothing;
+    const bool wakeOnKey = wakeOn == WakeOn::anyInput;
     const uint64_t deadline = monotonicMs() + maxMs;
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
     for (;;) {
@@ -306,7 +320,13 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
         present();
         readKeyboard();
         // The pump may have read the caller's byte that came just now.
-        if (wakeOnInput && (keys_.hasKey() || link.inputBuffered())) break;
+        if (link.inputBuffered() && wakeOnInput) break;
+        // The caller's hang-up (the signal of a terminal line) is for the
+        // key wait to act on.
+        if (hangupSignalled && wakeOnInput) break;
+        // So is a caller's screen to draw again.
+        if (callerRepaintDue_ && wakeOnKey) break;
+        if (keys_.hasKey() && wakeOnKey) break;
         uint64_t now = monotonicMs();
         if (now >= deadline) break;
         int timeout = static_cast<int>(deadline - now);
@@ -315,8 +335,9 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
         int update = attach_.msUntilUpdate(console, now);
         if (update >= 0 && update < timeout) timeout = update;
 
-        pollfd fds[2 + AttachEndpoint::maxWatchers + 1];
+        pollfd fds[3 + AttachEndpoint::maxWatchers + 1];
         nfds_t n = 0;
+        if (signalWakeDescriptor() >= 0) fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
         int keySlot = -1;  // a full key queue leaves the keyboard out
         if (keyFd_ >= 0 && keyByteRoom() > 0) {
             keySlot = static_cast<int>(n);
@@ -356,17 +377,11 @@ void PosixPlatform::sleepPolling(unsigned maxMs, bool wakeOnInput) {
     checkSignals();
 }
 
-void PosixPlatform::waitForInput(unsigned maxMs) { sleepPolling(maxMs, true); }
+void PosixPlatform::waitForInput(unsigned maxMs) { sleepPolling(maxMs, WakeOn::anyInput); }
 
-void PosixPlatform::timeSlice() {
-    sleepPolling(sliceMs_, true);
-    if (keys_.hasKey() || link_.inputBuffered())
-        sliceMs_ = firstSliceMs;
-    else if (sliceMs_ < idleWaitMs)
-        sliceMs_ = sliceMs_ * 2 < idleWaitMs ? sliceMs_ * 2 : idleWaitMs;
-}
+void PosixPlatform::waitForCallerByte(unsigned maxMs) { sleepPolling(maxMs, WakeOn::callerByte); }
 
-void PosixPlatform::delayMs(unsigned ms) { sleepPolling(ms, false); }
+void PosixPlatform::delayMs(unsigned ms) { sleepPolling(ms, WakeOn::nothing); }
 
 void PosixPlatform::tone(unsigned, unsigned ms) {
     uint64_t now = monotonicMs();
@@ -384,7 +399,7 @@ bool PosixPlatform::localKeyPressed() {
 }
 
 uint8_t PosixPlatform::localReadKey() {
-    while (!localKeyPressed()) waitForInput(idleWaitMs);
+    while (!localKeyPressed()) waitForInput(keyWaitMs);
     return keys_.takeKey();
 }
 
@@ -423,7 +438,12 @@ int PosixPlatform::readConsoleLine(Text& line, int capacity) {
 // DoubleDOS, no Windows, DOS 7 (not an OS/2 box), no network shell.
 bool PosixPlatform::multitaskerAnswers(Multitasker) { return false; }
 
-void PosixPlatform::releaseTimeSlice() { timeSlice(); }
+// The slice ends with the first cause the door has to act on. A serial
+// line's carrier is looked at between them.
+void PosixPlatform::releaseTimeSlice(unsigned maxMs) {
+    if (link_.carrierOnModemLines() && maxMs > carrierPollMs) maxMs = carrierPollMs;
+    sleepPolling(maxMs, WakeOn::anyInput);
+}
 
 // With no terminal to draw the console on, the report goes to standard error
 // too, when that is not the caller's link.

@@ -1,7 +1,10 @@
 // Terminal modes and signals on Linux: the flags the signal handlers set, the
-// sysop terminal's raw mode and its restore (also from the crash handler,
-// async-signal-safe). The platform and the link both read the flags.
+// raw modes of the sysop's terminal and of a caller's terminal line and their
+// restore (also from the signal handlers, async-signal-safe). The platform
+// and the link both read the flags.
 #pragma once
+
+#include <termios.h>
 
 #include <csignal>
 #include <cstddef>
@@ -11,16 +14,38 @@ extern volatile std::sig_atomic_t hangupSignalled;
 extern volatile std::sig_atomic_t terminateSignal;  // signal number, 0 when none
 extern volatile std::sig_atomic_t terminalResized;  // SIGWINCH came: the sysop's terminal has a new size
 
-// SIGPIPE ignored; SIGTERM, SIGINT, SIGHUP and SIGWINCH set the flags (no SA_RESTART:
-// poll() and read() wake up); a crash leaves the view and restores the modes
-// first, then takes its default action.
+// SIGPIPE ignored. Every other signal whose default action ends a program
+// sets terminateSignal (SIGHUP its own flag), so the program ends through
+// its exit path with the terminals' modes put back; no SA_RESTART, so
+// poll() and read() wake up; SIGXFSZ only when another program sends it
+// (the system's, for a write past the file-size limit, leaves the failed
+// write to say so). A crash signal leaves the view and restores the
+// modes first, then takes its default action. SIGTSTP puts the modes back
+// and stops the program; SIGCONT takes the raw modes again and asks for a
+// redraw (continuedSignalled). SIGWINCH sets terminalResized.
 void installSignalHandlers();
+
+// Set by SIGCONT: the terminals may show something else now.
+extern volatile std::sig_atomic_t continuedSignalled;
+
+// The read end of a pipe each handled signal writes a byte to: every wait
+// polls it, so a signal that comes just before the wait sleeps still ends it.
+// -1 before installSignalHandlers.
+int signalWakeDescriptor();
+// Empties that pipe (the flags say what came).
+void drainSignalWakes();
 
 // Puts a terminal into raw mode (reads never block), keeping its modes for
 // the restore. False when fd is no terminal or refuses.
 bool enterRawMode(int fd);
 // Puts back the modes enterRawMode changed, once (async-signal-safe).
 void restoreModesNow();
+
+// The caller's terminal line: its modes before the link made it raw, and
+// the raw ones, for the signal handlers (a stop gives the board its modes,
+// a crash puts them back). Forgotten when the link gives the line back.
+void rememberLinkModes(int fd, const termios& saved, const termios& raw);
+void forgetLinkModes();
 
 // The sysop's terminal the crash handler leaves cleanly (attributes reset,
 // cursor shown, at the bottom); -1 when there is none.

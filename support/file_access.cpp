@@ -72,10 +72,10 @@ void refuseSpecialFile(const Text& name) {
 void resetWithRetry(TextFile& file) {
     fileMode = readWriteDenyNone;
     for (int failures = 0;;) {
-        if (file.reset() == 0) {
-            platform().delayMs(1);
-            return;
-        }
+        // An open that succeeds returns at once: a pause after it would
+        // hold nothing back (the file is ours), and every start of the door
+        // opens two files this way.
+        if (file.reset() == 0) return;
         // Waiting cannot make a pipe or a device a file.
         if (file.notAFile()) notAFileError(file.name());
         if (++failures == retryLimit) {

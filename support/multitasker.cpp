@@ -1,5 +1,6 @@
 #include "support/multitasker.h"
 
+#include "door/door_state.h"
 #include "platform/platform.h"
 
 MultitaskerKind multitaskerKind = plainDos;
@@ -32,7 +33,9 @@ void detectMultitasker() {
 }
 
 // Each known kind gives its time slice away the same way on this platform:
-// one idle call. A kind outside the table makes no call.
+// one idle call, which lasts until the next cause the door has to act on
+// (at most the wait's own next moment, sessionState.sliceMs). A kind
+// outside the table makes no call.
 void giveTimeSlice() {
-    if (multitaskerKind <= plainDos) platform().releaseTimeSlice();
+    if (multitaskerKind <= plainDos) platform().releaseTimeSlice(sessionState.sliceMs);
 }

@@ -63,13 +63,22 @@ void setForeground(uint8_t colour) {
     uint8_t current = currentForeground();
     if (colour == current) return;
     if (!sessionState.localMode) {
-        sendModem(csi());
+        uint8_t seq[8];
+        size_t n = 0;
+        seq[n++] = esc;
+        seq[n++] = '[';
         // Bold on for the bright half, off (a full reset) when leaving it.
-        if (current >= 8 && colour <= 7) sendModem("0;");
-        else if (current <= 7 && colour >= 8) sendModem("1;");
-        const char digits[3] = {'3', ansiDigitOf(colour), 0};
-        sendModem(digits);
-        sendModem("m");
+        if (current >= 8 && colour <= 7) {
+            seq[n++] = '0';
+            seq[n++] = ';';
+        } else if (current <= 7 && colour >= 8) {
+            seq[n++] = '1';
+            seq[n++] = ';';
+        }
+        seq[n++] = '3';
+        seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
+        seq[n++] = 'm';
+        sendModemBytes(seq, n);
     }
     console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F));
 }
@@ -77,13 +86,16 @@ void setForeground(uint8_t colour) {
 void setBackground(uint8_t colour) {
     if (colour == currentBackground()) return;
     if (!sessionState.localMode) {
-        Text t = csi();
+        uint8_t seq[5];
+        size_t n = 0;
+        seq[n++] = esc;
+        seq[n++] = '[';
         if (colour <= 7) {
-            t.append('4');
-            t.append(ansiDigitOf(colour));
+            seq[n++] = '4';
+            seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
         }
-        t.append('m');
-        sendModem(t);
+        seq[n++] = 'm';
+        sendModemBytes(seq, n);
     }
     console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
 }

@@ -1,10 +1,11 @@
 // ANSI screen files: every byte is passed on once, in order, except NUL bytes
 // and pipe colour codes (acted on, not shown), with a More prompt after every
-// 22 line feeds. A three-byte window lets a bar be seen together with the two
-// bytes after it, across block reads, without a line buffer. The bytes to
-// show gather in a run handed out as one block; the run is written out
-// before anything else reaches the caller (a colour change, the More prompt)
-// and at the end of every block read, so the order stays that of the file.
+// 22 line feeds. The file is read in blocks of ansiFileBlockSize. A
+// three-byte window lets a bar be seen together with the two bytes after it,
+// across block reads, without a line buffer. The bytes to show gather in a
+// run handed out as one block; the run is written out before anything else
+// reaches the caller (a colour change, the More prompt) and at the end of
+// every block read, so the order stays that of the file.
 #include "term/ansi_file.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t blockSize = 4096;
+constexpr std::size_t blockSize = ansiFileBlockSize;
 constexpr std::size_t runSize = 1024;
 constexpr uint8_t linesPerPage = 22;
 constexpr uint8_t lineFeed = 10;
@@ -116,21 +117,43 @@ struct SpecialFinder {
     }
 };
 
+// The window's two newest bytes leave it as take() lets them go when nothing
+// is pending: shown, unless NUL.
+void showPending(Display& d) {
+    if (d.w[1] != 0) show(d, d.w[1]);
+    if (d.w[2] != 0) show(d, d.w[2]);
+}
+
 // Takes a run of k >= 3 plain bytes at once, as take() would one by one when
 // nothing is pending: no colour code being consumed, no More prompt due and
-// the window's two newest bytes plain. Those two and all but the last two of
-// the run are shown; the run's last three bytes become the window.
+// neither of the window's two newest bytes a bar or a line feed. Those two
+// (but a NUL) and all but the last two of the run are shown; the run's last
+// three bytes become the window.
 void takePlain(Display& d, const uint8_t* p, std::size_t k) {
-    show(d, d.w[1]);
-    show(d, d.w[2]);
+    showPending(d);
     showMany(d, p, k - 2);
     d.w[0] = p[k - 3];
     d.w[1] = p[k - 2];
     d.w[2] = p[k - 1];
 }
 
+// Takes a whole pipe colour code at once (p[0] the bar, p[1] and p[2] a
+// code), as take() would its three bytes and the two after them when nothing
+// is pending: the two pending bytes shown, the run written out, the colour
+// changed; the code's last two bytes, which the next two takes would drop,
+// become NULs in the window, which take() drops as well.
+void takeCode(Display& d, const uint8_t* p) {
+    showPending(d);
+    writeRun(d);
+    applyPipeCode(p[1], p[2]);
+    d.w[0] = p[0];
+    d.w[1] = 0;
+    d.w[2] = 0;
+}
+
 bool nothingPending(const Display& d) {
-    return d.skip == 0 && d.line <= linesPerPage && !special(d.w[1]) && !special(d.w[2]);
+    auto held = [](uint8_t b) { return b == '|' || b == lineFeed; };
+    return d.skip == 0 && d.line <= linesPerPage && !held(d.w[1]) && !held(d.w[2]);
 }
 
 // Takes one byte of the file; false when the caller stopped the display.
@@ -178,7 +201,8 @@ void showAnsiFile(const Text& name) {
     file.assign(fileName, 1);
     if (file.reset() != 0) return;
 
-    uint8_t buffer[blockSize];
+    // Not on the stack: only the pages a file fills are ever touched.
+    static uint8_t buffer[blockSize];
     Display d;
     for (;;) {
         bool atEnd = false;
@@ -198,6 +222,11 @@ void showAnsiFile(const Text& name) {
                 if (k >= 3) {
                     takePlain(d, buffer + i, k);
                     i += k;
+                    continue;
+                }
+                if (k == 0 && buffer[i] == '|' && i + 2 < got && isPipeCode(buffer[i + 1], buffer[i + 2])) {
+                    takeCode(d, buffer + i);
+                    i += 3;
                     continue;
                 }
             }

@@ -4,6 +4,9 @@
 // any byte. Nothing here allocates; the parameter text is a fixed Text.
 #include "term/local_screen.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/console.h"
 #include "support/strings.h"
 
@@ -39,43 +42,72 @@ void nextTabStop() {
     moveTo((x / 8 + 1) * 8, console.whereY());
 }
 
-void applyRendition(int value) {
-    uint8_t& a = console.textAttr;
-    if (value == 0) {
-        a = 7;
-    } else if (value == 1) {
-        a |= 0x08;
-    } else if (value == 5) {
-        a |= 0x80;
-    } else if (value == 7) {
+// What one parameter of a colour change does to the attribute: keep these
+// bits, then set those (0 resets to 7, 1 bold, 5 blink, 30-37 and 40-47 the
+// colours); 7, reverse, exchanges the colours and is done apart; every
+// other value leaves the attribute as it is.
+struct RenditionStep {
+    uint8_t keep, set;
+};
+struct RenditionTable {
+    RenditionStep step[48];
+    constexpr RenditionTable() : step() {
+        for (int v = 0; v < 48; ++v) step[v] = {0xFF, 0};
+        step[0] = {0, 7};
+        step[1] = {0xFF, 0x08};
+        step[5] = {0xFF, 0x80};
+        for (int c = 0; c < 8; ++c) {
+            step[30 + c] = {0xF8, pcColourOfAnsi(static_cast<uint8_t>(c))};
+            step[40 + c] = {0x8F, static_cast<uint8_t>(pcColourOfAnsi(static_cast<uint8_t>(c)) << 4)};
+        }
+    }
+};
+constexpr RenditionTable renditionSteps;
+
+uint8_t applyRendition(uint8_t a, int value) {
+    if (value == 7) {
         a &= static_cast<uint8_t>(~0x08);
         uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
-        a = static_cast<uint8_t>((a & 0x88) | (fg << 4) | bg);
-    } else if (value >= 30 && value <= 37) {
-        a = static_cast<uint8_t>((a & 0xF8) | pcColourOfAnsi(static_cast<uint8_t>(value - 30)));
-    } else if (value >= 40 && value <= 47) {
-        a = static_cast<uint8_t>((a & 0x8F) | (pcColourOfAnsi(static_cast<uint8_t>(value - 40)) << 4));
+        return static_cast<uint8_t>((a & 0x88) | (fg << 4) | bg);
     }
+    if (value >= 48) return a;
+    const RenditionStep s = renditionSteps.step[value];
+    return static_cast<uint8_t>((a & s.keep) | s.set);
 }
 
-// Each parameter in turn, read in place as takeParam would take them (the
-// text is dropped when the sequence ends); none at all stands for 0.
-void setRendition(const Text& params) {
-    if (params.empty()) {
-        applyRendition(0);
-        return;
-    }
-    int p = 0;
-    while (p < params.len) {
-        int value = 0;
-        while (p < params.len && isDigit(params.data[p])) {
-            value = value * 10 + (params.data[p] - '0');
+// A colour change's parameters read from `from` up to the first byte that is
+// no digit or ";", with the attribute they give: each parameter in turn, as
+// takeParam would take them (values beyond 32767 stay at 32767), an empty
+// one standing for 0; none at all stand for 0 too, and the empty one after
+// a last ";" does nothing.
+struct Rendition {
+    size_t end;
+    uint8_t attr;
+};
+Rendition readRendition(const uint8_t* bytes, size_t from, size_t n, uint8_t attr) {
+    size_t i = from;
+    int value = 0;
+    bool field = false;  // digits since the last separator
+    for (; i < n; ++i) {
+        const uint8_t c = bytes[i];
+        if (isDigit(c)) {
+            value = value * 10 + (c - '0');
             if (value > 32767) value = 32767;
-            ++p;
+            field = true;
+        } else if (c == ';') {
+            attr = applyRendition(attr, value);
+            value = 0;
+            field = false;
+        } else {
+            break;
         }
-        applyRendition(value);
-        if (p < params.len) ++p;  // the separator
     }
+    if (i == from || field) attr = applyRendition(attr, value);
+    return {i, attr};
+}
+
+void setRendition(const Text& params) {
+    console.textAttr = readRendition(params.data, 0, static_cast<size_t>(params.len), console.textAttr).attr;
 }
 
 // Performs the action of a final byte; false when the byte is not one.
@@ -166,6 +198,31 @@ struct PlainTable {
 };
 constexpr PlainTable plainBytes;
 
+// Where the run of plain bytes from `i` ends. Every byte the text state acts
+// on is below 32, so eight bytes at a time are looked at for one below 32
+// first (the first such byte is found exactly; bytes after it may be
+// flagged falsely, which is never looked at), and only such a byte in the
+// table.
+size_t plainRunEnd(const uint8_t* bytes, size_t i, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        while (i + 8 <= n) {
+            uint64_t x;
+            std::memcpy(&x, bytes + i, 8);
+            const uint64_t below32 = (x - 32 * ones) & ~x & highs;
+            if (below32 == 0) {
+                i += 8;
+                continue;
+            }
+            i += static_cast<size_t>(std::countr_zero(below32)) / 8;
+            if (!plainBytes.plain[bytes[i]]) return i;
+            ++i;
+        }
+    }
+    while (i < n && plainBytes.plain[bytes[i]]) ++i;
+    return i;
+}
+
 }  // namespace
 
 void localPutBlock(const uint8_t* bytes, size_t n) {
@@ -180,6 +237,15 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             continue;
         }
         if (localScreen.parseState == ParseState::text && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
+            // A whole colour sequence in the block, its parameters no longer
+            // than the parameter text holds, acts straight from the bytes:
+            // art changes colours every few characters.
+            const Rendition r = readRendition(bytes, i + 2, n, console.textAttr);
+            if (r.end < n && bytes[r.end] == 'm' && r.end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
+                console.textAttr = r.attr;
+                i = r.end + 1;
+                continue;
+            }
             // ESC [ as localPut takes the two bytes.
             localScreen.parseState = ParseState::sequence;
             localScreen.paramText.len = 0;
@@ -194,8 +260,7 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             localPut(bytes[i++]);
             continue;
         }
-        size_t end = i + 1;
-        while (end < n && plainBytes.plain[bytes[end]]) ++end;
+        const size_t end = plainRunEnd(bytes, i + 1, n);
         console.writeRun(bytes + i, end - i, BottomRight::hold);
         i = end;
     }

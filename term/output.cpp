@@ -30,6 +30,19 @@ void sendBlockAsUtf8(const uint8_t* bytes, size_t n) {
     }
 }
 
+// A run of bytes to the driver in one call (in 16-bit pieces), translated
+// first for a UTF-8 caller.
+void sendRun(const uint8_t* bytes, size_t n) {
+    if (sessionState.utf8Caller) {
+        sendBlockAsUtf8(bytes, n);
+        return;
+    }
+    // The driver's count is 16 bits: a longer block goes in pieces.
+    constexpr size_t most = 0xFFFF;
+    for (size_t done = 0; done < n; done += most)
+        fossilSendBlock(bytes + done, static_cast<uint16_t>(n - done < most ? n - done : most));
+}
+
 }  // namespace
 
 void writeRawByte(uint8_t byte) {
@@ -40,14 +53,7 @@ void writeRawByte(uint8_t byte) {
 }
 
 void writeRawBlock(const uint8_t* bytes, size_t n) {
-    if (!sessionState.localMode && sessionState.utf8Caller) {
-        sendBlockAsUtf8(bytes, n);
-    } else if (!sessionState.localMode) {
-        // The driver's count is 16 bits: a longer block goes in pieces.
-        constexpr size_t most = 0xFFFF;
-        for (size_t done = 0; done < n; done += most)
-            fossilSendBlock(bytes + done, static_cast<uint16_t>(n - done < most ? n - done : most));
-    }
+    if (!sessionState.localMode) sendRun(bytes, n);
     localPutBlock(bytes, n);
 }
 
@@ -55,9 +61,17 @@ void writeRaw(const Text& text) {
     for (int i = 0; i < text.len; ++i) writeRawByte(text.data[i]);
 }
 
-void sendModem(const Text& text) {
-    for (int i = 0; i < text.len; ++i)
-        if (text.data[i] != 0) sendByte(text.data[i]);
+void sendModem(const Text& text) { sendModemBytes(text.data, static_cast<size_t>(text.len)); }
+
+// The bytes between NULs go to the driver as blocks, one call each: a colour
+// change of drawn art is one call, not one a byte.
+void sendModemBytes(const uint8_t* bytes, size_t n) {
+    size_t start = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && bytes[i] != 0) continue;
+        if (i > start) sendRun(bytes + start, i - start);
+        start = i + 1;
+    }
 }
 
 void newLine() {

@@ -33,6 +33,11 @@ bool applyPipeCode(uint8_t first, uint8_t second) {
     return false;
 }
 
+bool isPipeCode(uint8_t first, uint8_t second) {
+    if (isDigit(first) && isDigit(second)) return (first - '0') * 10 + (second - '0') <= 23;
+    return (first == 'B' || first == 'b') && second >= '0' && second <= '7';
+}
+
 void writeCodes(const Text& text) {
     int i = 0;
     while (i < text.len) {

@@ -9,6 +9,8 @@
 // foreground, "16".."23" or "B0".."B7" background), performs the colour
 // change and returns true; otherwise changes nothing and returns false.
 bool applyPipeCode(uint8_t first, uint8_t second);
+// Whether applyPipeCode would take the two characters, changing nothing.
+bool isPipeCode(uint8_t first, uint8_t second);
 
 // writeRaw of the text with each pipe colour code acted on instead of sent.
 void writeCodes(const Text& text);

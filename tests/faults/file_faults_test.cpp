@@ -104,6 +104,35 @@ TEST(FileFaults, StoreWriteStoppingPartWayLeavesTheOldRecordWhole) {
     Screens sc;
     EXPECT_EQ(postAndConfirm(door, sc), 101) << dump(sc.caller);
     board.expectUntouched();
+    // The write's failure is what ends it, not the system's SIGXFSZ that
+    // came with it (which would be 153).
+    EXPECT_NE(door.errorOutput().find("Runtime error 101"), std::string::npos) << door.errorOutput();
+    EXPECT_NE(door.errorOutput().find("orvo.dat"), std::string::npos) << door.errorOutput();
+}
+
+// A board that runs its doors under a file-size limit and whose log (the
+// door's standard error) has reached it: the door's log line (here: the
+// watchers' folder is a file) cannot be added. The system says so with
+// SIGXFSZ as well as with the write's failure, and the door took the signal
+// for one sent to end it: it ended at its next wait with 153, the caller
+// cut off at the menu. A log line that cannot be written is lost; the call
+// goes on.
+TEST(FileFaults, BoardLogAtTheFileSizeLimitDoesNotEndTheCall) {
+    Board board;
+    board.doorSys();
+    board.dir.write(".orvo-attach", "a file where the watchers' folder would be");
+    auto options = socketCaller(board);
+    const std::string earlier = std::string(63, '.') + "\n";
+    options.fileSizeLimit = static_cast<long>(earlier.size());
+    options.earlierLog = earlier;
+    DoorProcess door(options);
+    door.start();
+    Screens sc;
+    ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+    door.settle(300);
+    door.sendCaller("Q");
+    EXPECT_EQ(door.waitExit(exitMs), 0) << "the caller quits as usual";
+    EXPECT_EQ(door.errorOutput(), earlier) << "the log as it was: full";
 }
 
 // A store the door may only read is the run-time error of its open, before

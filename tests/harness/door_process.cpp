@@ -38,7 +38,9 @@ void openPty(int& master, int& slave, int rows = 25, int columns = 80) {
 void writeAll(int fd, const std::string& bytes) {
     size_t off = 0;
     while (off < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + off, bytes.size() - off);
+        // A door that has gone must fail the test, not kill it with SIGPIPE.
+        ssize_t n = send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data() + off, bytes.size() - off);
         if (n > 0) {
             off += static_cast<size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -63,7 +65,9 @@ void setSanitizerEnvironment() {
 
 void applyChildLimits(long fileSizeLimit, bool unprivileged) {
     if (fileSizeLimit > 0) {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        // SIGXFSZ keeps its default action, as a board leaves it: the door
+        // itself must make a write past the limit the write's failure.
+        signal(SIGXFSZ, SIG_DFL);
         rlimit r{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
         setrlimit(RLIMIT_FSIZE, &r);
     }
@@ -149,6 +153,10 @@ void DoorProcess::start() {
     }
 
     errFd_ = scratchErrorFile();
+    if (errFd_ >= 0 && !opt_.earlierLog.empty() &&
+        pwrite(errFd_, opt_.earlierLog.data(), opt_.earlierLog.size(), 0) != static_cast<ssize_t>(opt_.earlierLog.size()))
+        throw std::runtime_error("cannot fill the board's log");
+    if (errFd_ >= 0) lseek(errFd_, static_cast<off_t>(opt_.earlierLog.size()), SEEK_SET);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -292,6 +300,22 @@ int DoorProcess::waitExit(int timeoutMs) {
         }
         if (msSince(start) > timeoutMs) return -1;
         pump(10);
+    }
+}
+
+int DoorProcess::waitExitUnread(int timeoutMs) {
+    if (exited_) return exitStatus_;
+    auto start = Clock::now();
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status)) exitStatus_ = 128 + WTERMSIG(status);
+            return exitStatus_;
+        }
+        if (msSince(start) > timeoutMs) return -1;
+        poll(nullptr, 0, 10);
     }
 }
 

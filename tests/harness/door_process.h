@@ -28,7 +28,8 @@ public:
         bool sysopTerminal = false;  // a pty as the sysop's terminal
         int socketFd = 3;            // the descriptor number of an inherited link in the door
         std::string binary;          // default: the built program
-        long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
+        long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes, SIGXFSZ as a board leaves it; 0: none
+        std::string earlierLog;      // what the board's log (the door's standard error) holds already
         bool unprivileged = false;   // run as nobody when the tests run as root
         int sysopRows = 25, sysopColumns = 80;  // the size of the sysop's terminal
     };
@@ -57,6 +58,9 @@ public:
     // Waits for the end; returns the exit code, 128 + signal when killed by
     // one, or -1 on time-out.
     int waitExit(int timeoutMs = 10000);
+    // The same without reading anything from the door meanwhile: a caller
+    // who has stopped reading.
+    int waitExitUnread(int timeoutMs = 10000);
     void signal(int sig);
     // Closes the caller's end (the caller hangs up).
     void hangUpCaller();

@@ -26,9 +26,27 @@ void FakeLink::purgeInput() {
 
 void FakeLink::purgeOutput() { record("purgeOutput"); }
 
+// A stalled caller: the waits for room go on until the handler ends the
+// program (or no handler is set: refused).
+bool FakeLink::waitedForRoom() {
+    if (!world_.callerStalled) return true;
+    bool fresh = true;
+    uint64_t waited = 0;
+    while (const OutputWaitHandler handler = outputWaitHandler()) {
+        ++world_.outputWaitCalls;
+        const uint32_t ms = handler(fresh);
+        world_.advanceMs(ms);
+        waited += ms;
+        fresh = false;
+        if (world_.stalledCallerTakesAfterMs != 0 && waited >= world_.stalledCallerTakesAfterMs) return true;
+    }
+    return false;
+}
+
 // Queued unless the transmit buffer is full.
 bool FakeLink::send(uint8_t byte) {
     record("send").byte = byte;
+    if (!waitedForRoom()) return false;
     if (world_.transmitFull) return false;
     world_.sent.push_back(static_cast<char>(byte));
     return true;
@@ -38,7 +56,8 @@ uint16_t FakeLink::sendBlock(const uint8_t* bytes, uint16_t count) {
     FakeCall& c = record("sendBlock");
     c.bytes = bytes;
     c.count = count;
-    if (world_.transmitFull || bytes == nullptr) return 0;
+    if (bytes == nullptr || !waitedForRoom()) return 0;
+    if (world_.transmitFull) return 0;
     world_.sent.append(reinterpret_cast<const char*>(bytes), count);
     return count;
 }

@@ -21,6 +21,7 @@ struct FakeCall {
     const uint8_t* bytes = nullptr;  // sendBlock
     uint16_t count = 0;      // sendBlock
     int fd = -1;             // setHandleOverride
+    unsigned ms = 0;         // releaseTimeSlice, waitForCallerByte: the longest it may last
     Multitasker multitasker = Multitasker::desqview;  // multitaskerAnswers
 };
 
@@ -52,5 +53,6 @@ public:
 
 private:
     FakeCall& record(const char* name);
+    bool waitedForRoom();
     FakePlatform& world_;
 };

@@ -160,15 +160,33 @@ bool FakePlatform::multitaskerAnswers(Multitasker m) {
     return std::find(answering.begin(), answering.end(), m) != answering.end();
 }
 
-void FakePlatform::releaseTimeSlice() {
+void FakePlatform::releaseTimeSlice(unsigned maxMs) {
     FakeCall c;
     c.name = "releaseTimeSlice";
+    c.ms = maxMs;
     calls.push_back(c);
     ++timeSlices;
+    sleepOrIdle(maxMs);
+}
+
+void FakePlatform::waitForCallerByte(unsigned maxMs) {
+    FakeCall c;
+    c.name = "waitForCallerByte";
+    c.ms = maxMs;
+    calls.push_back(c);
+    sleepOrIdle(maxMs);
+}
+
+void FakePlatform::sleepOrIdle(unsigned ms) {
+    if (slicesSleep && script_.empty()) {
+        advanceMs(ms);
+        return;
+    }
     idle();
 }
 
 void resetProgramState() {
+    setOutputWaitHandler(nullptr);
     console.reset();
     resetLocalScreen();
     resetDoorState();

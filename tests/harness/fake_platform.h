@@ -55,12 +55,25 @@ public:
     uint64_t nowMs = 12 * 3600 * 1000ull;
     // Each idle wait moves the clock on by this much (0: the clock stands).
     unsigned idleAdvanceMs = 0;
+    // A time slice or a wait for a caller byte that finds no script step
+    // left sleeps its whole length: the clock moves on by it, as a door left
+    // alone would find it after the sleep.
+    bool slicesSleep = false;
 
     // --- the caller's link (FakeLink) ----------------------------------
     bool driverPresent = true;   // openPort finds the link
     bool carrier = true;         // carrier detect
     bool dtrDropsCarrier = true; // lowering DTR drops the carrier
     bool transmitFull = false;   // transmit buffer full: bytes are refused
+    // A caller who has stopped reading: a send waits for room as the real
+    // link does, calling the output wait handler between its waits, each
+    // wait moving the clock on by what the handler gave. Without a handler
+    // the bytes are refused.
+    bool callerStalled = false;
+    // When not 0: the stalled caller takes the bytes of a send once its wait
+    // has lasted that long (a slow reader); the next send waits afresh.
+    uint64_t stalledCallerTakesAfterMs = 0;
+    unsigned outputWaitCalls = 0;
     std::string sent;            // every byte the link accepted, in order
     std::deque<uint8_t> linkInput;
     int handleOverride = -1;     // as setHandleOverride left it
@@ -92,14 +105,16 @@ public:
     int readConsoleLine(Text& line, int capacity) override;
     Link& link() override { return link_; }
     bool multitaskerAnswers(Multitasker m) override;
-    void releaseTimeSlice() override;
+    void releaseTimeSlice(unsigned maxMs) override;
     void present() override;
     void waitForInput(unsigned maxMs) override;
+    void waitForCallerByte(unsigned maxMs) override;
 
     // One idle wait: performs the next script step.
     void idle();
 
 private:
+    void sleepOrIdle(unsigned ms);
     FakeLink link_{*this};
     std::deque<Step> script_;
     unsigned emptyIdles_ = 0;

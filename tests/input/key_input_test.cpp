@@ -69,6 +69,7 @@ TEST_F(KeyInput, RemoteKeyTable) {
 }
 
 TEST_F(KeyInput, EscapeWaitsAreBoundedAtFourTimesSixtyMilliseconds) {
+    fake.slicesSleep = true;
     fake.pushLink("\x1b");
     uint64_t start = fake.nowMs;
     EXPECT_EQ(readKey(), 27);
@@ -83,6 +84,25 @@ TEST_F(KeyInput, EscapeWaitsAreBoundedAtFourTimesSixtyMilliseconds) {
     start = fake.nowMs;
     EXPECT_EQ(readKey(), 0);
     EXPECT_EQ(msSince(start), 0u);  // a whole sequence costs no wait
+}
+
+// A lone ESC was answered after some 550 ms: every empty pass of the escape
+// wait gave away a time slice of its own (10, 20, 40, 80, 160 ms) on top of
+// its 60 ms delay. The wait is the time slice now, and a byte ends it.
+TEST_F(KeyInput, EscapeWaitsAreTheTimeSlicesThemselves) {
+    fake.slicesSleep = true;
+    fake.pushLink("\x1b");
+    fake.calls.clear();
+    EXPECT_EQ(readKey(), 27);
+    const auto slices = fake.callsNamed("releaseTimeSlice");
+    EXPECT_LE(slices.size(), 5u);
+    for (const FakeCall& c : slices) EXPECT_LE(c.ms, 60u);
+
+    fake.calls.clear();
+    fake.thenLink("\x1b").thenLink("[").thenLink("B");
+    EXPECT_EQ(readKey(), 0);
+    EXPECT_TRUE(navKeys.navDown);
+    for (const FakeCall& c : fake.callsNamed("waitForCallerByte")) EXPECT_EQ(c.ms, 60u);
 }
 
 TEST_F(KeyInput, SequenceSplitAtEveryByteStillDecodes) {

@@ -119,7 +119,7 @@ TEST_F(SysopKeys, AltHOnAModemThatKeepsCarrierSendsEscapeAndHangUp) {
     const auto& calls = fake.calls;
     size_t lastSend = 0, lastDtr = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].name == "send") lastSend = i;
+        if (calls[i].name == "send" || calls[i].name == "sendBlock") lastSend = i;
         if (calls[i].name == "setDtr") lastDtr = i;
     }
     EXPECT_GT(lastDtr, lastSend);

@@ -3,6 +3,8 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/sysop_keys.h"
+#include "platform/link.h"
+#include "term/output.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -120,6 +122,96 @@ TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {
     ASSERT_NE(warned, std::string::npos);
     ASSERT_NE(dropped, std::string::npos);
     EXPECT_LT(warned, dropped);
+}
+
+// An idle key wait once woke fourteen times in ten seconds with nothing to
+// do (the time slice backed off to 750 ms and kept waking); each slice now
+// lasts until the next minute of the time used or of the idle time turns.
+TEST_F(TimeLimit, AnIdleKeyWaitWakesOnlyWhenAMinuteTurns) {
+    fake.slicesSleep = true;
+    const uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(fake.timeSlices, 5u) << "one wake a minute";
+    EXPECT_GE(msSince(start), 5u * 60 * 1000);
+    EXPECT_LT(msSince(start), 5u * 60 * 1000 + 1000) << "ended when the fifth minute turned";
+    const size_t warned = fake.sent.find("p!! Youre");
+    const size_t dropped = fake.sent.find("imeout, hanging up ...");
+    ASSERT_NE(warned, std::string::npos);
+    ASSERT_NE(dropped, std::string::npos);
+    EXPECT_LT(warned, dropped);
+}
+
+TEST_F(TimeLimit, TheNextLookIsWhenTheFirstOfTheTwoMinutesTurns) {
+    const struct {
+        const char* when;
+        ClockTime start, lastKey, now;
+        uint32_t ms;
+    } cases[] = {
+        {"at the start", {12, 0, 0, 0}, {12, 0, 0, 0}, {12, 0, 0, 0}, 60020},
+        {"the idle minute first", {12, 0, 0, 0}, {12, 0, 45, 0}, {12, 0, 20, 50}, 24520},
+        {"the minute used first", {12, 0, 10, 0}, {12, 0, 45, 0}, {12, 0, 50, 0}, 20020},
+        {"across midnight", {23, 59, 30, 0}, {23, 59, 30, 0}, {0, 0, 10, 0}, 20020},
+        {"clock set back: an early look", {10, 30, 0, 0}, {10, 30, 0, 0}, {10, 29, 59, 0}, 1020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        sessionState.startTime = c.start;
+        sessionState.lastActivity = c.lastKey;
+        fake.setClock(c.now.hour, c.now.minute, c.now.second, c.now.hundredths);
+        EXPECT_EQ(msUntilTimeCheck(), c.ms);
+    }
+}
+
+// A caller who stopped reading held the node for as long as the output
+// waited for room (twelve times a one-minute allowance, once): that wait
+// never looked at the clock. The time limit ends the call there now, and a
+// caller who takes no byte for the inactivity limit is gone.
+TEST_F(TimeLimit, StalledCallerIsEndedWhileOutputWaitsForRoom) {
+    const struct {
+        const char* what;
+        int16_t allowance;
+        int code;
+        unsigned minutes;  // until the end
+    } cases[] = {
+        {"the time limit", 2, 0, 2},
+        {"no byte taken for the inactivity limit", 60, 10, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        callerInfo.timeLeftMinutes = c.allowance;
+        sessionState.startTime = sessionState.lastActivity = fake.clockNow();
+        setOutputWaitHandler(outputWaits);
+        fake.callerStalled = true;
+        fake.outputWaitCalls = 0;
+        const size_t sentBefore = fake.sent.size();
+        const uint64_t start = fake.nowMs;
+        EXPECT_EQ(exitCodeOf([] { writeRaw("more art"); }), c.code);
+        EXPECT_GE(msSince(start), c.minutes * 60u * 1000);
+        EXPECT_LT(msSince(start), c.minutes * 60u * 1000 + 1000);
+        EXPECT_LE(fake.outputWaitCalls, c.minutes + 1) << "the waits last until a minute turns";
+        EXPECT_EQ(fake.sent.size(), sentBefore) << "nothing more offered to a full line";
+    }
+}
+
+// The inactivity limit counts from the caller's last byte taken: a slow
+// caller who takes some of the output every four minutes is never idle for
+// five, whatever the whole wait comes to; the time limit still ends the call.
+TEST_F(TimeLimit, SlowReaderIsEndedByTheTimeLimitNotByInactivity) {
+    ASSERT_EQ(doorConfig.inactivityMinutes, 5);
+    callerInfo.timeLeftMinutes = 12;
+    sessionState.startTime = sessionState.lastActivity = fake.clockNow();
+    setOutputWaitHandler(outputWaits);
+    fake.callerStalled = true;
+    fake.stalledCallerTakesAfterMs = 4 * 60 * 1000;
+    const size_t sentBefore = fake.sent.size();
+    const uint64_t start = fake.nowMs;
+    EXPECT_EQ(exitCodeOf([] {
+                  for (int i = 0; i < 10; ++i) writeRawByte(static_cast<uint8_t>('a' + i));
+              }),
+              0);
+    EXPECT_GE(msSince(start), 12u * 60 * 1000) << "three sends of four minutes each, then time up";
+    EXPECT_LT(msSince(start), 12u * 60 * 1000 + 1000);
+    EXPECT_EQ(fake.sent.substr(sentBefore), "abc") << "what the caller took";
 }
 
 TEST_F(TimeLimit, WhileTheKeyHelpIsShownTheMinutesWaitForTheNextFullBar) {

@@ -226,11 +226,11 @@ TEST(PosixPlatformKeyboard, TerminalKeysArriveAsPcKeys) {
     ::close(report[0]);
 }
 
-// Seconds of wall time that n time-slice releases take.
-double timeSlices(int n) {
+// Seconds of wall time that n time-slice releases of ms each take.
+double timeSlices(int n, unsigned ms) {
     timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (int i = 0; i < n; ++i) platform().releaseTimeSlice();
+    for (int i = 0; i < n; ++i) platform().releaseTimeSlice(ms);
     clock_gettime(CLOCK_MONOTONIC, &t1);
     return (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
 }
@@ -241,20 +241,20 @@ TEST(PosixPlatformIdle, TimeSliceWaitsSleep) {
     ASSERT_EQ(pipe(go), 0);
     PtyChild child(pty, [&] {
         runAsProgram([&] {
-            // Left alone, the slices back off to long sleeps.
-            if (timeSlices(8) < 1.5) haltProgram(10);  // it did not wait
+            // Left alone, a slice sleeps as long as it is given.
+            if (timeSlices(4, 400) < 1.5) haltProgram(10);  // it did not wait
             rusage ru;
             getrusage(RUSAGE_SELF, &ru);
             double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
             if (cpu > 0.3) haltProgram(11);  // it spun
-            // A key wakes the slice at once, and the slices after it are
-            // short again (the waits for the rest of an escape sequence).
+            // A slice of no length serves the link and returns.
+            if (timeSlices(100, 0) > 0.5) haltProgram(16);
+            // A key wakes a long slice at once.
             char c = 'k';
             if (write(go[1], &c, 1) != 1) haltProgram(12);
-            if (timeSlices(1) > 0.5) haltProgram(13);
+            if (timeSlices(1, 60000) > 10) haltProgram(13);
             if (!platform().localKeyPressed()) haltProgram(14);
             platform().localReadKey();
-            if (timeSlices(4) > 0.4) haltProgram(15);
         });
     });
     char c;

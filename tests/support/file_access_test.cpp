@@ -162,13 +162,15 @@ TEST_F(FileAccess, RetryingOpenWaitsForAFileReleasedWithinTheRetries) {
     EXPECT_EQ(file.close(), 0);
 }
 
-TEST_F(FileAccess, RetryingOpenOfAFreeFileWaitsOneMillisecond) {
+// The open of a free file once paused 1 ms after it succeeded: two such
+// pauses, for orvo.cfg and the drop file, were most of the door's start-up.
+TEST_F(FileAccess, RetryingOpenOfAFreeFileDoesNotWait) {
     CountingPlatform fake;
     TextFile file;
     file.assign("orvo.cfg");
     resetWithRetry(file);
     EXPECT_TRUE(file.isOpen());
-    EXPECT_EQ(fake.delays, 1u);
+    EXPECT_EQ(fake.delays, 0u);
     EXPECT_EQ(file.close(), 0);
 }
 

@@ -149,10 +149,11 @@ std::string lines(int n) {
 }
 
 // Pipe codes, bars that are no code and NULs at every offset around the
-// file's 4096-byte reads and the 1024-byte run.
+// file's block reads and the 1024-byte run.
 TEST_F(BlockOutput, CodesAndNulsAcrossBlockAndRunEdgesMatchTheBytePath) {
     const char* pieces[] = {"|14", "|B3", "|1", "|", "||07", "|x9", "\0|12", "|0\0", "\x1b[1;31m", "\r\n"};
-    for (size_t edge : {size_t(1024), size_t(2048), size_t(4096), size_t(8192)}) {
+    for (size_t edge : {size_t(1024), size_t(2048), size_t(4096), size_t(8192), ansiFileBlockSize,
+                        2 * ansiFileBlockSize}) {
         for (int before = -4; before <= 1; ++before) {
             for (const char* piece : pieces) {
                 const std::string code = piece[0] == 0 ? std::string(piece, 4) : std::string(piece);
@@ -161,6 +162,26 @@ TEST_F(BlockOutput, CodesAndNulsAcrossBlockAndRunEdgesMatchTheBytePath) {
                 compareShow(art);
             }
         }
+    }
+}
+
+// Art made of random pieces: codes one after another, codes beside NULs and
+// line feeds, bars that are no code, colour sequences, plain runs of every
+// length; long enough for several block reads and More prompts (answered
+// with Enter), against the byte path.
+TEST_F(BlockOutput, RandomPiecesOfArtMatchTheBytePath) {
+    const std::string pieces[] = {"|14", "|07", "|B3", "|b7", "|23", "|24", "|1", "|", "||", "|x9", "|B8",
+                                  std::string("\0", 1), std::string("|\0", 2), std::string("\0|05", 4),
+                                  "\r\n", "\n", "\n|12", "|15\n", ESC + "[1;31m", ESC + "[0m", "\x1a", "\t"};
+    std::mt19937 random(15);
+    for (int round = 0; round < 12; ++round) {
+        std::string art;
+        while (art.size() < 3 * ansiFileBlockSize / 2) {
+            if (random() % 3 == 0) art += filler(random() % 40, static_cast<char>('a' + random() % 26));
+            else art += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        compareShow(art, std::string(4000, '\r'));
     }
 }
 
@@ -251,6 +272,63 @@ TEST_F(BlockOutput, LocalScreenBlocksMatchBytesInEveryWindow) {
             };
             const Outcome block = run(true);
             expectSame(block, run(false));
+        }
+    }
+}
+
+// Colour sequences the block path acts on straight from the bytes: none,
+// several and empty parameters, parameters longer than the parameter text
+// holds (which the byte path cuts short), each with the block cut at every
+// position.
+TEST_F(BlockOutput, ColourSequencesMatchTheBytePathCutAnywhere) {
+    const std::string sequences[] = {
+        ESC + "[m", ESC + "[1;33;44m", ESC + "[;;5m", ESC + "[7m",
+        ESC + "[" + std::string(300, '1') + "m", ESC + "[" + std::string(254, ';') + "1m",
+        ESC + "[0;" + std::string(252, '0') + "35m", ESC + "[" + std::string(255, '4') + "m",
+    };
+    for (const std::string& sequence : sequences) {
+        SCOPED_TRACE(sequence.substr(0, 12) + "... (" + std::to_string(sequence.size()) + " bytes)");
+        const std::string bytes = "ab" + sequence + "cd" + ESC + "[32mef";
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        fresh("", false);
+        for (uint8_t b : bytes) localPut(b);
+        const Outcome byBytes = outcome(fake);
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            fresh("", false);
+            localPutBlock(p, cut);
+            localPutBlock(p + cut, bytes.size() - cut);
+            expectSame(outcome(fake), byBytes);
+        }
+    }
+}
+
+// The run of plain bytes found eight at a time: a byte the text state acts
+// on at every offset after runs of every length, with plain bytes below 32
+// (drawn as glyphs), bytes of 128 and up and a second control just behind
+// it, so the first one found must be the first one there.
+TEST_F(BlockOutput, PlainRunsEndAtTheFirstControlAtEveryOffset) {
+    const std::string controls = "\x1b\t\x0c\x07\x08\n\r";
+    const std::string plainFill = std::string("\x01\x1f\x00\x80\xff A~\x1a\x7f\x9b", 12);
+    for (size_t length = 0; length <= 40; ++length) {
+        for (char control : controls) {
+            std::string bytes;
+            for (size_t k = 0; k < length; ++k) bytes += plainFill[(k * 7 + length) % plainFill.size()];
+            bytes += control;
+            bytes += '\x07';
+            bytes += plainFill;
+            SCOPED_TRACE("run of " + std::to_string(length) + " before byte " + std::to_string(control));
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+            fresh("", false);
+            for (uint8_t b : bytes) localPut(b);
+            const Outcome byBytes = outcome(fake);
+            for (size_t offset : {size_t{0}, size_t{1}, size_t{3}, size_t{7}}) {
+                if (offset > bytes.size()) continue;
+                fresh("", false);
+                for (size_t i = 0; i < offset; ++i) localPut(p[i]);
+                localPutBlock(p + offset, bytes.size() - offset);
+                expectSame(outcome(fake), byBytes);
+            }
         }
     }
 }
