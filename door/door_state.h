@@ -79,6 +79,9 @@ struct SessionState {
     bool nodeSwitchGiven = false;    // "/N<node>"
     bool handleSwitchGiven = false;  // "/H<fd>"
     bool hungUp = false;        // the door dropped the line itself
+    // The call ends while output waits for a caller who takes none: nothing
+    // more is offered to the line on the way out.
+    bool endedInStall = false;
     // The caller's terminal is UTF-8 (/U, or found so by /A): output as
     // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
     bool utf8Caller = false;

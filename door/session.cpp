@@ -71,7 +71,8 @@ void openFossil() {
 // it: default attributes, and the cursor at the start of a line after the
 // last text the door showed.
 void leaveCallerTerminal() {
-    if (sessionState.hungUp || !fossilStatus()) return;  // the caller is gone
+    // The caller is gone, or takes nothing: the bytes would only wait.
+    if (sessionState.hungUp || sessionState.endedInStall || !fossilStatus()) return;
     const char reset[] = {27, '[', '0', 'm', 0};
     sendModem(reset);
     if (console.whereX() != 1) sendModem("\r\n");

@@ -61,8 +61,14 @@ uint32_t msUntilTimeCheck() {
 uint32_t outputWaits(bool freshStall) {
     const ClockTime now = platform().clockNow();
     if (freshStall) sessionState.outputStalledSince = now;
-    if (minutesLeft() <= 0) haltProgram(0);
-    if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) carrierDropped();
+    if (minutesLeft() <= 0) {
+        sessionState.endedInStall = true;
+        haltProgram(0);
+    }
+    if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) {
+        sessionState.endedInStall = true;
+        carrierDropped();
+    }
     const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
     const uint32_t stalled = msUntilMinuteTurns(sessionState.outputStalledSince, now);
     return used < stalled ? used : stalled;

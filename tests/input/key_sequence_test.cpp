@@ -39,6 +39,12 @@ const SequenceCase sequences[] = {
 
 class KeySequences : public CallerOnLine {
 protected:
+    // The waits for a sequence's next byte sleep their whole length when no
+    // byte comes, so the clock shows how long a cut-off sequence waited.
+    void SetUp() override {
+        CallerOnLine::SetUp();
+        fake.slicesSleep = true;
+    }
     void expectKey(const SequenceCase& c) {
         const uint8_t key = readKey();
         EXPECT_EQ(key, c.key);
