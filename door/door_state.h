@@ -4,16 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/clock_time.h"
 #include "support/short_string.h"
 #include "term/caller_utf8.h"
-
-// A time of day as the system clock gives it.
-struct ClockTime {
-    uint16_t hour = 0;        // 0..23
-    uint16_t minute = 0;      // 0..59
-    uint16_t second = 0;      // 0..59
-    uint16_t hundredths = 0;  // 0..99
-};
 
 // Which drop file the board writes.
 enum DropFileKind : uint8_t {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/door_state.h"
+#include "platform/clock_time.h"
 #include "platform/link.h"
 #include "support/short_string.h"
 

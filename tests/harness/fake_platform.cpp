@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/line_input.h"
 #include "platform/program_exit.h"
