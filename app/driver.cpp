@@ -2,6 +2,7 @@
 // door session, the main screen with its menu, and Quit.
 #include "app/driver.h"
 
+#include "app/farewell.h"
 #include "app/message_entry.h"
 #include "app/message_store.h"
 #include "app/store_file.h"
@@ -79,14 +80,6 @@ int runMainScreen() {
 }
 
 }  // namespace
-
-void showFarewell() {
-    clearScreen();
-    setForeground(9);
-    doorConfig.statusMessage = "Bye bye!";
-    showStatusText();
-    writeCodes("Returning to the board..");
-}
 
 [[noreturn]] void runProgram() {
     initDoorSettings();

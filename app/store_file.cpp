@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/bulletin_file.h"
-#include "app/driver.h"
+#include "app/farewell.h"
 #include "app/message_store.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"

@@ -3,20 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
-namespace {
+#include "platform/monotonic_clock.h"
 
-uint64_t monotonicNowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+namespace {
 
 bool fillAddress(const char* path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
@@ -133,13 +128,13 @@ void AttachEndpoint::finish(const LocalConsole& screen) {
     if (path_[0]) ::unlink(path_);
     ::rmdir(attachFolder);
     path_[0] = '\0';
-    sendUpdate(screen, monotonicNowMs());
+    sendUpdate(screen, monotonicMs());
     uint8_t end[attach::headerSize];
     std::size_t n = attach::writeSimple(attach::msgEnd, end, sizeof end);
     for (Watcher& w : watchers_)
         if (w.fd.get() >= 0) queue(w, end, n);
     // What is still buffered gets a short while to go out.
-    const uint64_t deadline = monotonicNowMs() + 500;
+    const uint64_t deadline = monotonicMs() + 500;
     for (;;) {
         pollfd fds[maxWatchers];
         int order[maxWatchers];
@@ -151,7 +146,7 @@ void AttachEndpoint::finish(const LocalConsole& screen) {
                 order[k++] = i;
             }
         }
-        uint64_t now = monotonicNowMs();
+        uint64_t now = monotonicMs();
         if (k == 0 || now >= deadline) break;
         if (::poll(fds, static_cast<nfds_t>(k), static_cast<int>(deadline - now)) <= 0) {
             if (errno == EINTR) continue;

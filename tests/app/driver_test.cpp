@@ -385,12 +385,11 @@ TEST_F(Driver, VtTerminalShowsTheMainScreenEditorAndFarewellInPlace) {
     caller.feed("board text");  // what the board writes next is in plain colours
     EXPECT_EQ(caller.attrAt(1, 2), 0x07);
 
-    MessageRecord after;
-    const std::string bytes = dir.read("orvo.dat");
-    ASSERT_EQ(bytes.size(), sizeof after);
-    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
-    EXPECT_EQ(after.messageLines[0], "Hello wold");  // Delete took the "r"; CR LF was one Enter
-    EXPECT_EQ(after.messageLines[1], "");
+    const std::string after = dir.read("orvo.dat");
+    ASSERT_EQ(after.size(), recordSize);
+    EXPECT_EQ(field(after, lineOffset(1)), "Hello wold");  // Delete took the "r"; CR LF was one Enter
+    EXPECT_EQ(field(after, lineOffset(2)), "");
+    EXPECT_EQ(field(after, authorOffset), "JackH");
 }
 
 // A UTF-8 caller sees the CP437 art, texts, lightbar and echo as their
@@ -417,11 +416,10 @@ TEST_F(Driver, Utf8CallerSeesTheGlyphsAndPostsCp437) {
     EXPECT_EQ(inEditor, "");
     EXPECT_EQ(fake.sent.find('\xff'), std::string::npos);
 
-    MessageRecord after;
-    const std::string bytes = dir.read("orvo.dat");
-    ASSERT_EQ(bytes.size(), sizeof after);
-    std::memcpy(static_cast<void*>(&after), bytes.data(), sizeof after);
-    EXPECT_EQ(after.messageLines[0], "caf\x82 \xab(!");
+    const std::string after = dir.read("orvo.dat");
+    ASSERT_EQ(after.size(), recordSize);
+    EXPECT_EQ(field(after, lineOffset(1)), "caf\x82 \xab(!");
+    EXPECT_EQ(field(after, authorOffset), "JackH");
     EXPECT_NE(dir.read("bull.ans").find("caf\x82 \xab(!"), std::string::npos);
 }
 

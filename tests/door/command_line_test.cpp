@@ -86,7 +86,7 @@ TEST_F(CommandLineSwitches, CharsetSwitches) {
 }
 
 // The switch hands the descriptor to the link as its override; opening the
-// link then takes that descriptor (tests/serial/link_driver_test.cpp).
+// link then takes that descriptor (tests/platform/posix_link_test.cpp).
 TEST_F(CommandLineSwitches, HandleSwitchMakesTheDescriptorTheCallersLink) {
     CommandLine line({"/l", "-H7"});
     parseCommandLine();

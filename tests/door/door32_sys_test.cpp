@@ -53,7 +53,7 @@ protected:
     }
 
     // The descriptor handed to the link as the caller's (opening the link then
-    // takes it: tests/serial/link_driver_test.cpp), -1 for none.
+    // takes it: tests/platform/posix_link_test.cpp), -1 for none.
     int linkHandle() const { return fake.handleOverride; }
 
     TempDir dir;
