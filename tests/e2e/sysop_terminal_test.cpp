@@ -135,6 +135,22 @@ TEST(EveryEnding, AMissingDropFileIsSeenOnTheSysopsTerminal) {
     EXPECT_EQ(door.callerOutput(), "");
 }
 
+// A caller who hangs up ends the call with the lost-carrier code; the
+// sysop's terminal keeps the door's last words in view.
+TEST(EveryEnding, ACallerWhoHangsUpIsSeenOnTheSysopsTerminal) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    DoorProcess door(optionsIn(board, DoorProcess::Link::socket, {"/H3"}, true));
+    door.start();
+    ASSERT_TRUE(door.waitCaller("Quit"));
+    door.hangUpCaller();
+    EXPECT_EQ(door.waitExit(exitMs), 10);
+    door.pump(100);
+    std::unique_ptr<VtermScreen> s(finalScreen(door));
+    EXPECT_GT(rowOf(*s, "returning to bbs"), 0) << dump(*s);
+}
+
 struct Size {
     int rows, columns;
 };
