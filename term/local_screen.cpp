@@ -77,33 +77,34 @@ uint8_t applyRendition(uint8_t a, int value) {
 
 // A colour change's parameters read from `from` up to the first byte that is
 // no digit or ";", with the attribute they give: each parameter in turn, as
-// takeParam would take them (values beyond 32767 stay at 32767), an empty
-// one standing for 0; none at all stand for 0 too, and the empty one after
-// a last ";" does nothing.
+// takeParam would take them, an empty one standing for 0; none at all stand
+// for 0 too, and the empty one after a last ";" does nothing.
 struct Rendition {
     size_t end;
     uint8_t attr;
 };
 Rendition readRendition(const uint8_t* bytes, size_t from, size_t n, uint8_t attr) {
     size_t i = from;
-    int value = 0;
-    bool field = false;  // digits since the last separator
-    for (; i < n; ++i) {
-        const uint8_t c = bytes[i];
-        if (isDigit(c)) {
-            value = value * 10 + (c - '0');
-            if (value > 32767) value = 32767;
-            field = true;
-        } else if (c == ';') {
-            attr = applyRendition(attr, value);
-            value = 0;
-            field = false;
-        } else {
-            break;
+    if (i == n || !isParamByte(bytes[i])) return {i, applyRendition(attr, 0)};
+    for (;;) {
+        // One parameter: its digits (none for an empty one), then a ";" or
+        // the end. Any value past 47 does nothing, so the digits stop
+        // counting at 1000 (as at 32767).
+        int value = 0;
+        bool digits = false;
+        while (i < n && isDigit(bytes[i])) {
+            if (value < 1000) value = value * 10 + (bytes[i] - '0');
+            ++i;
+            digits = true;
         }
+        if (i < n && bytes[i] == ';') {
+            attr = applyRendition(attr, value);
+            ++i;
+            continue;
+        }
+        if (digits) attr = applyRendition(attr, value);
+        return {i, attr};
     }
-    if (i == from || field) attr = applyRendition(attr, value);
-    return {i, attr};
 }
 
 void setRendition(const Text& params) {
