@@ -107,6 +107,23 @@ Rendition readRendition(const uint8_t* bytes, size_t from, size_t n, uint8_t att
     }
 }
 
+// The cursor position of ESC [ row ; column H from its parameters, as
+// finishSequence takes them: the first two, an empty or missing one 0, then
+// 0 standing for 1 and the bounds of 25 rows and 80 columns.
+void placeCursor(const uint8_t* params, size_t n) {
+    int value[2] = {0, 0};
+    int k = 0;
+    for (size_t i = 0; i < n && k < 2; ++i) {
+        if (params[i] == ';') {
+            ++k;
+        } else if (value[k] < 1000) {
+            value[k] = value[k] * 10 + (params[i] - '0');
+        }
+    }
+    const int row = value[0] == 0 ? 1 : value[0], column = value[1] == 0 ? 1 : value[1];
+    moveTo(column > lastColumn ? lastColumn : column, row > lastRow ? lastRow : row);
+}
+
 void setRendition(const Text& params) {
     console.textAttr = readRendition(params.data, 0, static_cast<size_t>(params.len), console.textAttr).attr;
 }
@@ -238,14 +255,23 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             continue;
         }
         if (localScreen.parseState == ParseState::text && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
-            // A whole colour sequence in the block, its parameters no longer
-            // than the parameter text holds, acts straight from the bytes:
-            // art changes colours every few characters.
+            // A whole colour or cursor position sequence in the block, its
+            // parameters no longer than the parameter text holds, acts
+            // straight from the bytes: art changes colours every few
+            // characters.
             const Rendition r = readRendition(bytes, i + 2, n, console.textAttr);
-            if (r.end < n && bytes[r.end] == 'm' && r.end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
-                console.textAttr = r.attr;
-                i = r.end + 1;
-                continue;
+            if (r.end < n && r.end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
+                if (bytes[r.end] == 'm') {
+                    console.textAttr = r.attr;
+                    i = r.end + 1;
+                    continue;
+                }
+                // Art places its rows by cursor positioning.
+                if (bytes[r.end] == 'H' || bytes[r.end] == 'f') {
+                    placeCursor(bytes + i + 2, r.end - (i + 2));
+                    i = r.end + 1;
+                    continue;
+                }
             }
             // ESC [ as localPut takes the two bytes.
             localScreen.parseState = ParseState::sequence;
