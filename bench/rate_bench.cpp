@@ -26,7 +26,8 @@
 // Beside each rate: the processor time the door and the copy used (user and
 // system) from the art's first byte at the caller to its last, medians: over
 // a pty most of either is the system's own pty work, which is what bounds
-// both rates there.
+// both rates there. The system brings a running process's clock up to date
+// at its ticks only, so the figure can be up to a millisecond too high.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -351,9 +352,9 @@ int main(int argc, char** argv) {
         reportRow(cases[i].name,
                   format("%.1f MB/s", r.door) + format(" (%.2f of copy,", ratio) +
                       format(" pairs %.2f-", r.lowest) + format("%.2f)", r.highest) +
-                      (r.doorCpuMs >= 0 ? format(", door CPU %.2f ms", r.doorCpuMs) : std::string()),
+                      (r.doorCpuMs >= 0 ? format(", door CPU ~%.1f ms", r.doorCpuMs) : std::string()),
                   format("plain copy %.1f MB/s", r.copy) +
-                      (r.copyCpuMs >= 0 ? format(", CPU %.2f ms", r.copyCpuMs) : std::string()),
+                      (r.copyCpuMs >= 0 ? format(", CPU ~%.1f ms", r.copyCpuMs) : std::string()),
                   format(">= %.2f of copy", cases[i].target),
                   ratio >= cases[i].target);
     }
