@@ -22,6 +22,12 @@
 //
 // The art has no line feed (rows are placed by cursor positioning, as
 // drawing programs save them), so no More prompt stops the display.
+//
+// Beside each rate: the processor time the door and the copy used (user and
+// system) from the art's first byte at the caller to its last, medians: over
+// a pty most of either is the system's own pty work, which is what bounds
+// both rates there. The system brings a running process's clock up to date
+// at its ticks only, so the figure can be up to a millisecond too high.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,6 +137,7 @@ std::string shownCharacters(const std::string& bytes, bool pipeCodes) {
 struct Rate {
     double seconds = 0;
     size_t bytes = 0;
+    double cpuSeconds = -1;  // the door's processor time from the art's first byte to its last; -1: not known
     double mbPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0; }
 };
 
@@ -139,11 +146,11 @@ struct Rate {
 // only where the newest read may complete it, so the watch costs the same
 // for the door and the copy. On success `shown` holds what came from the
 // head to the tail.
-bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate, std::string& shown) {
+bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate, std::string& shown, pid_t door = -1) {
     const std::string head = art.substr(4, 64), tail = art.substr(art.size() - 64);
     const double deadline = nowSeconds() + 60;
     size_t artStart = std::string::npos, firstRead = 0;
-    double first = 0;
+    double first = 0, firstCpu = 0;
     while (nowSeconds() < deadline) {
         const size_t before = caller.received.size();
         if (!caller.readSome(20)) return false;
@@ -154,6 +161,7 @@ bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate, std::string&
             artStart = caller.received.find(head, from);
             if (artStart == std::string::npos) continue;
             first = now;
+            if (door > 0 && !cpuSeconds(door, firstCpu)) door = -1;
             firstRead = caller.received.size() - artStart;
         }
         const size_t from = before >= tail.size() ? before - tail.size() : 0;
@@ -161,6 +169,8 @@ bool timeArt(CallerEnd& caller, const std::string& art, Rate& rate, std::string&
         if (end == std::string::npos) continue;
         // The bytes of the first read came before the clock started.
         rate.seconds = now - first;
+        double lastCpu = 0;
+        if (door > 0 && cpuSeconds(door, lastCpu)) rate.cpuSeconds = lastCpu - firstCpu;
         rate.bytes = art.size() - (firstRead < art.size() ? firstRead : art.size());
         shown.assign(caller.received, artStart, end + tail.size() - artStart);
         return true;
@@ -222,7 +232,7 @@ bool doorRun(const fs::path& board, const std::string& art, const std::string& c
     CallerEnd caller(link.caller.get());
     caller.received.reserve(2 * artSize);
     std::string shown;
-    const bool timed = timeArt(caller, art, rate, shown);
+    const bool timed = timeArt(caller, art, rate, shown, pid);
     const bool drawn = timed && caller.waitFor("\x1b[41mEnter a new message", 60000, artSize / 2);
     kill(pid, SIGTERM);
     link.caller.reset();
@@ -258,7 +268,7 @@ bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rat
     CallerEnd caller(link.caller.get());
     caller.received.reserve(artSize + 65536);
     std::string shown;
-    const bool all = timeArt(caller, art, rate, shown);
+    const bool all = timeArt(caller, art, rate, shown, pid);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);
@@ -271,6 +281,7 @@ struct Result {
     std::string error;
     double door = 0, copy = 0;  // MB/s, medians
     double ratio = 0;           // the median of the pairs' ratios
+    double doorCpuMs = -1, copyCpuMs = -1;  // medians of the processor time for the art
     double lowest = 0, highest = 0;  // of the pairs' ratios
 } results[caseCount];
 
@@ -293,7 +304,7 @@ void BM_ArtToCaller(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<double> door, copy;
-        std::vector<double> ratios;
+        std::vector<double> ratios, cpu, copyCpu;
         for (int i = 0; i <= runs; ++i) {
             Rate d, p;
             if (!doorRun(board.path(), art, characters, c.link, c.watched, d, r.error) ||
@@ -305,7 +316,11 @@ void BM_ArtToCaller(benchmark::State& state) {
             door.push_back(d.mbPerSecond());
             copy.push_back(p.mbPerSecond());
             ratios.push_back(d.mbPerSecond() / p.mbPerSecond());
+            if (d.cpuSeconds >= 0) cpu.push_back(d.cpuSeconds * 1000);
+            if (p.cpuSeconds >= 0) copyCpu.push_back(p.cpuSeconds * 1000);
         }
+        if (!cpu.empty()) r.doorCpuMs = median(cpu);
+        if (!copyCpu.empty()) r.copyCpuMs = median(copyCpu);
         r.door = median(door);
         r.copy = median(copy);
         r.ratio = median(ratios);
@@ -336,8 +351,11 @@ int main(int argc, char** argv) {
         const double ratio = r.ratio;
         reportRow(cases[i].name,
                   format("%.1f MB/s", r.door) + format(" (%.2f of copy,", ratio) +
-                      format(" pairs %.2f-", r.lowest) + format("%.2f)", r.highest),
-                  format("plain copy %.1f MB/s", r.copy), format(">= %.2f of copy", cases[i].target),
+                      format(" pairs %.2f-", r.lowest) + format("%.2f)", r.highest) +
+                      (r.doorCpuMs >= 0 ? format(", door CPU ~%.1f ms", r.doorCpuMs) : std::string()),
+                  format("plain copy %.1f MB/s", r.copy) +
+                      (r.copyCpuMs >= 0 ? format(", CPU ~%.1f ms", r.copyCpuMs) : std::string()),
+                  format(">= %.2f of copy", cases[i].target),
                   ratio >= cases[i].target);
     }
     return failed ? 1 : 0;

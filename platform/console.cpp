@@ -141,8 +141,7 @@ void LocalConsole::writeSpans(const uint8_t* s, size_t n, BottomRight corner) {
             continue;
         }
         if (span > n) span = n;
-        Cell* cell = &cells[curY - 1][curX - 1];
-        for (size_t i = 0; i < span; ++i) cell[i] = Cell{s[i], attr};
+        fillCells(&cells[curY - 1][curX - 1], s, span, attr);
         s += span;
         n -= span;
         curX += static_cast<int>(span);

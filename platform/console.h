@@ -13,11 +13,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct Cell {
     uint8_t ch;
     uint8_t attr;
 };
+
+// Cells of n characters in one attribute: 16 and 8 at a time where the
+// processor interleaves bytes (SSE2), the rest one by one.
+inline void fillCells(Cell* cell, const uint8_t* s, size_t n, uint8_t attr) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Cell) == 2, "a cell is its character and its attribute");
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(chars, attrs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(chars, attrs));
+    }
+    if (i + 8 <= n) {
+        const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(chars, attrs));
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i) cell[i] = Cell{s[i], attr};
+}
 
 constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
@@ -115,9 +139,7 @@ struct LocalConsole {
             (corner == BottomRight::scroll || whereY() != screenRows ||
              whereX() + static_cast<int>(n) < screenColumns)) {
             generation += n;
-            Cell* cell = &cells[curY - 1][curX - 1];
-            const uint8_t attr = textAttr;
-            for (size_t i = 0; i < n; ++i) cell[i] = Cell{s[i], attr};
+            fillCells(&cells[curY - 1][curX - 1], s, n, textAttr);
             curX += static_cast<int>(n);
             return;
         }

@@ -7,6 +7,7 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
+#include "serial/fossil_port.h"
 #include "term/output.h"
 
 namespace {
@@ -78,7 +79,7 @@ void setForeground(uint8_t colour) {
         seq[n++] = '3';
         seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
         seq[n++] = 'm';
-        sendModemBytes(seq, n);
+        fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
     }
     console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F));
 }
@@ -95,7 +96,7 @@ void setBackground(uint8_t colour) {
             seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
         }
         seq[n++] = 'm';
-        sendModemBytes(seq, n);
+        fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
     }
     console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
 }

@@ -77,33 +77,51 @@ uint8_t applyRendition(uint8_t a, int value) {
 
 // A colour change's parameters read from `from` up to the first byte that is
 // no digit or ";", with the attribute they give: each parameter in turn, as
-// takeParam would take them (values beyond 32767 stay at 32767), an empty
-// one standing for 0; none at all stand for 0 too, and the empty one after
-// a last ";" does nothing.
+// takeParam would take them, an empty one standing for 0; none at all stand
+// for 0 too, and the empty one after a last ";" does nothing.
 struct Rendition {
     size_t end;
     uint8_t attr;
 };
 Rendition readRendition(const uint8_t* bytes, size_t from, size_t n, uint8_t attr) {
     size_t i = from;
-    int value = 0;
-    bool field = false;  // digits since the last separator
-    for (; i < n; ++i) {
-        const uint8_t c = bytes[i];
-        if (isDigit(c)) {
-            value = value * 10 + (c - '0');
-            if (value > 32767) value = 32767;
-            field = true;
-        } else if (c == ';') {
+    if (i == n || !isParamByte(bytes[i])) return {i, applyRendition(attr, 0)};
+    for (;;) {
+        // One parameter: its digits (none for an empty one), then a ";" or
+        // the end. Any value past 47 does nothing, so the digits stop
+        // counting at 1000 (as at 32767).
+        int value = 0;
+        bool digits = false;
+        while (i < n && isDigit(bytes[i])) {
+            if (value < 1000) value = value * 10 + (bytes[i] - '0');
+            ++i;
+            digits = true;
+        }
+        if (i < n && bytes[i] == ';') {
             attr = applyRendition(attr, value);
-            value = 0;
-            field = false;
-        } else {
-            break;
+            ++i;
+            continue;
+        }
+        if (digits) attr = applyRendition(attr, value);
+        return {i, attr};
+    }
+}
+
+// The cursor position of ESC [ row ; column H from its parameters, as
+// finishSequence takes them: the first two, an empty or missing one 0, then
+// 0 standing for 1 and the bounds of 25 rows and 80 columns.
+void placeCursor(const uint8_t* params, size_t n) {
+    int value[2] = {0, 0};
+    int k = 0;
+    for (size_t i = 0; i < n && k < 2; ++i) {
+        if (params[i] == ';') {
+            ++k;
+        } else if (value[k] < 1000) {
+            value[k] = value[k] * 10 + (params[i] - '0');
         }
     }
-    if (i == from || field) attr = applyRendition(attr, value);
-    return {i, attr};
+    const int row = value[0] == 0 ? 1 : value[0], column = value[1] == 0 ? 1 : value[1];
+    moveTo(column > lastColumn ? lastColumn : column, row > lastRow ? lastRow : row);
 }
 
 void setRendition(const Text& params) {
@@ -237,14 +255,23 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             continue;
         }
         if (localScreen.parseState == ParseState::text && bytes[i] == esc && i + 1 < n && bytes[i + 1] == '[') {
-            // A whole colour sequence in the block, its parameters no longer
-            // than the parameter text holds, acts straight from the bytes:
-            // art changes colours every few characters.
+            // A whole colour or cursor position sequence in the block, its
+            // parameters no longer than the parameter text holds, acts
+            // straight from the bytes: art changes colours every few
+            // characters.
             const Rendition r = readRendition(bytes, i + 2, n, console.textAttr);
-            if (r.end < n && bytes[r.end] == 'm' && r.end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
-                console.textAttr = r.attr;
-                i = r.end + 1;
-                continue;
+            if (r.end < n && r.end - (i + 2) <= static_cast<size_t>(Text::capacity)) {
+                if (bytes[r.end] == 'm') {
+                    console.textAttr = r.attr;
+                    i = r.end + 1;
+                    continue;
+                }
+                // Art places its rows by cursor positioning.
+                if (bytes[r.end] == 'H' || bytes[r.end] == 'f') {
+                    placeCursor(bytes + i + 2, r.end - (i + 2));
+                    i = r.end + 1;
+                    continue;
+                }
             }
             // ESC [ as localPut takes the two bytes.
             localScreen.parseState = ParseState::sequence;

@@ -276,29 +276,42 @@ TEST_F(BlockOutput, LocalScreenBlocksMatchBytesInEveryWindow) {
     }
 }
 
-// Colour sequences the block path acts on straight from the bytes: none,
-// several and empty parameters, parameters longer than the parameter text
-// holds (which the byte path cuts short), each with the block cut at every
+// Colour and cursor position sequences the block path acts on straight from
+// the bytes: none, several and empty parameters, parameters longer than the
+// parameter text holds (which the byte path cuts short), positions beyond
+// the screen and outside a smaller window, each with the block cut at every
 // position.
-TEST_F(BlockOutput, ColourSequencesMatchTheBytePathCutAnywhere) {
+TEST_F(BlockOutput, ColourAndPositionSequencesMatchTheBytePathCutAnywhere) {
     const std::string sequences[] = {
         ESC + "[m", ESC + "[1;33;44m", ESC + "[;;5m", ESC + "[7m",
         ESC + "[" + std::string(300, '1') + "m", ESC + "[" + std::string(254, ';') + "1m",
         ESC + "[0;" + std::string(252, '0') + "35m", ESC + "[" + std::string(255, '4') + "m",
+        ESC + "[H", ESC + "[5;10H", ESC + "[;7H", ESC + "[30;100f", ESC + "[0;0H", ESC + "[5;H",
+        ESC + "[1;2;3H", ESC + "[99999999999;0099999999999H", ESC + "[007;0012f", ESC + "[;H",
+        ESC + "[" + std::string(300, '2') + "H", ESC + "[3;" + std::string(253, '0') + "H",
+        ESC + "[" + std::string(255, ';') + "H",
     };
-    for (const std::string& sequence : sequences) {
-        SCOPED_TRACE(sequence.substr(0, 12) + "... (" + std::to_string(sequence.size()) + " bytes)");
-        const std::string bytes = "ab" + sequence + "cd" + ESC + "[32mef";
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-        fresh("", false);
-        for (uint8_t b : bytes) localPut(b);
-        const Outcome byBytes = outcome(fake);
-        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-            SCOPED_TRACE("cut at " + std::to_string(cut));
+    struct Window {
+        int x1, y1, x2, y2;
+    };
+    for (const Window& w : {Window{1, 1, 80, 25}, Window{5, 3, 40, 10}}) {
+        for (const std::string& sequence : sequences) {
+            SCOPED_TRACE(sequence.substr(0, 12) + "... (" + std::to_string(sequence.size()) + " bytes) in " +
+                         std::to_string(w.x1) + "," + std::to_string(w.y1));
+            const std::string bytes = "ab" + sequence + "cd" + ESC + "[32mef" + ESC + "[2;3Hgh";
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
             fresh("", false);
-            localPutBlock(p, cut);
-            localPutBlock(p + cut, bytes.size() - cut);
-            expectSame(outcome(fake), byBytes);
+            console.window(w.x1, w.y1, w.x2, w.y2);
+            for (uint8_t b : bytes) localPut(b);
+            const Outcome byBytes = outcome(fake);
+            for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+                SCOPED_TRACE("cut at " + std::to_string(cut));
+                fresh("", false);
+                console.window(w.x1, w.y1, w.x2, w.y2);
+                localPutBlock(p, cut);
+                localPutBlock(p + cut, bytes.size() - cut);
+                expectSame(outcome(fake), byBytes);
+            }
         }
     }
 }

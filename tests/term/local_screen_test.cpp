@@ -102,12 +102,24 @@ TEST_F(LocalScreen, GraphicRendition) {
         {0x07, "31;32;33;34;35;36;37", 0x07},
         {0x07, "2;4;8;39;49;99999", 0x07},  // unknown values are ignored
         {0x07, "1;", 0x0F},
+        {0x07, "1;;", 0x07},                    // the empty value between the two is 0
+        {0x1E, ";", 0x07},
+        {0x0F, "0007", 0x70},                   // leading zeros
+        {0x07, "000000000000000000034", 0x01},  // however many
+        {0x07, "1007", 0x07},
+        {0x07, "4294967330", 0x07},             // no wrap to 34 past 32 bits
+        {0x07, "99999999999999999999;34", 0x01},
     };
     const uint8_t pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (const Case& c : cases) {
+        const std::string seq = ESC + "[" + c.params + "m";
         console.textAttr = c.from;
-        feed(ESC + "[" + c.params + "m");
+        feed(seq);
         EXPECT_EQ(console.textAttr, c.to) << "from " << int(c.from) << " with [" << c.params << "m";
+        // The same as one block, as art output hands it over.
+        console.textAttr = c.from;
+        localPutBlock(reinterpret_cast<const uint8_t*>(seq.data()), seq.size());
+        EXPECT_EQ(console.textAttr, c.to) << "in a block, from " << int(c.from) << " with [" << c.params << "m";
     }
     for (int a = 0; a < 8; ++a) {
         console.textAttr = 0x07;
