@@ -5,7 +5,7 @@
 
 #include "support/short_string.h"
 
-// The size of the file's block reads. Part 4.3 reads 4096 bytes at a time;
+// The size of the file's block reads. The display once read 4096 bytes at a time;
 // each read here is an end-of-file test, a shared lock, the read and the
 // unlock, which at 4096 bytes took 0.57 ms of every MiB (a third of a plain
 // copy's whole time over a socket), at 64 KiB 0.07 ms. The bytes shown and
