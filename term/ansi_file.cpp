@@ -17,7 +17,6 @@
 #include "input/key_input.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "serial/fossil_port.h"
 #include "support/file_access.h"
 #include "term/ansi.h"
 #include "term/local_screen.h"
@@ -77,7 +76,7 @@ struct Display {
 // of one for each run and each colour change.
 void sendOut(Display& d) {
     if (d.outLength == 0) return;
-    fossilSendBlock(d.out, static_cast<uint16_t>(d.outLength));
+    sendRawBlock(d.out, d.outLength);
     d.outLength = 0;
 }
 

@@ -13,13 +13,16 @@ void writeRawByte(uint8_t byte) {
     localPut(byte);
 }
 
+void sendRawBlock(const uint8_t* bytes, size_t n) {
+    if (sessionState.localMode) return;
+    // The driver's count is 16 bits: a longer block goes in pieces.
+    constexpr size_t most = 0xFFFF;
+    for (size_t done = 0; done < n; done += most)
+        fossilSendBlock(bytes + done, static_cast<uint16_t>(n - done < most ? n - done : most));
+}
+
 void writeRawBlock(const uint8_t* bytes, size_t n) {
-    if (!sessionState.localMode) {
-        // The driver's count is 16 bits: a longer block goes in pieces.
-        constexpr size_t most = 0xFFFF;
-        for (size_t done = 0; done < n; done += most)
-            fossilSendBlock(bytes + done, static_cast<uint16_t>(n - done < most ? n - done : most));
-    }
+    sendRawBlock(bytes, n);
     localPutBlock(bytes, n);
 }
 
@@ -27,17 +30,9 @@ void writeRaw(const Text& text) {
     for (int i = 0; i < text.len; ++i) writeRawByte(text.data[i]);
 }
 
-void sendModem(const Text& text) { sendModemBytes(text.data, static_cast<size_t>(text.len)); }
-
-// The bytes between NULs go to the driver as blocks, one call each: a colour
-// change of drawn art is one call, not one a byte.
-void sendModemBytes(const uint8_t* bytes, size_t n) {
-    size_t start = 0;
-    for (size_t i = 0; i <= n; ++i) {
-        if (i < n && bytes[i] != 0) continue;
-        if (i > start) fossilSendBlock(bytes + start, static_cast<uint16_t>(i - start));
-        start = i + 1;
-    }
+void sendModem(const Text& text) {
+    for (int i = 0; i < text.len; ++i)
+        if (text.data[i] != 0) fossilSend(text.data[i]);
 }
 
 void newLine() {
