@@ -117,10 +117,8 @@ void showMany(Display& d, const uint8_t* p, std::size_t n) {
     }
 }
 
-// Bytes that take() treats apart: a bar may start a colour code, a line feed
-// counts towards the More prompt, a NUL is not shown.
-constexpr bool special(uint8_t b) { return b == '|' || b == lineFeed || b == 0; }
-
+// The special bytes, which take() treats apart: a bar may start a colour
+// code, a line feed counts towards the More prompt, a NUL is not shown.
 // Where the next special byte of a block lies, each kind found once with
 // memchr and looked for again only when the display has passed it.
 struct SpecialFinder {
