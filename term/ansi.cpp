@@ -60,45 +60,53 @@ uint8_t currentForeground() { return console.textAttr & 0x0F; }
 
 uint8_t currentBackground() { return console.textAttr >> 4; }
 
-void setForeground(uint8_t colour) {
+size_t foregroundChange(uint8_t colour, uint8_t* out) {
     uint8_t current = currentForeground();
-    if (colour == current) return;
+    if (colour == current) return 0;
+    size_t n = 0;
     if (!sessionState.localMode) {
-        uint8_t seq[8];
-        size_t n = 0;
-        seq[n++] = esc;
-        seq[n++] = '[';
+        out[n++] = esc;
+        out[n++] = '[';
         // Bold on for the bright half, off (a full reset) when leaving it.
         if (current >= 8 && colour <= 7) {
-            seq[n++] = '0';
-            seq[n++] = ';';
+            out[n++] = '0';
+            out[n++] = ';';
         } else if (current <= 7 && colour >= 8) {
-            seq[n++] = '1';
-            seq[n++] = ';';
+            out[n++] = '1';
+            out[n++] = ';';
         }
-        seq[n++] = '3';
-        seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
-        seq[n++] = 'm';
-        fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
+        out[n++] = '3';
+        out[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
+        out[n++] = 'm';
     }
     console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F));
+    return n;
+}
+
+size_t backgroundChange(uint8_t colour, uint8_t* out) {
+    if (colour == currentBackground()) return 0;
+    size_t n = 0;
+    if (!sessionState.localMode) {
+        out[n++] = esc;
+        out[n++] = '[';
+        if (colour <= 7) {
+            out[n++] = '4';
+            out[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
+        }
+        out[n++] = 'm';
+    }
+    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
+    return n;
+}
+
+void setForeground(uint8_t colour) {
+    uint8_t seq[colourChangeMost];
+    if (const size_t n = foregroundChange(colour, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
 }
 
 void setBackground(uint8_t colour) {
-    if (colour == currentBackground()) return;
-    if (!sessionState.localMode) {
-        uint8_t seq[5];
-        size_t n = 0;
-        seq[n++] = esc;
-        seq[n++] = '[';
-        if (colour <= 7) {
-            seq[n++] = '4';
-            seq[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
-        }
-        seq[n++] = 'm';
-        fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
-    }
-    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
+    uint8_t seq[colourChangeMost];
+    if (const size_t n = backgroundChange(colour, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
 }
 
 void setColours(uint8_t foreground, uint8_t background) {

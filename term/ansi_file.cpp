@@ -5,7 +5,9 @@
 // across block reads, without a line buffer. The bytes to show gather in a
 // run handed out as one block; the run is written out before anything else
 // reaches the caller (a colour change, the More prompt) and at the end of
-// every block read, so the order stays that of the file.
+// every block read, so the order stays that of the file. What the caller
+// gets of the runs and the colour changes goes to the driver 4 KiB at a
+// time.
 #include "term/ansi_file.h"
 
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "platform/program_exit.h"
 #include "support/file_access.h"
 #include "term/ansi.h"
+#include "term/local_screen.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
 
@@ -24,6 +27,7 @@ namespace {
 
 constexpr std::size_t blockSize = ansiFileBlockSize;
 constexpr std::size_t runSize = 1024;
+constexpr std::size_t outSize = 4096;
 constexpr uint8_t linesPerPage = 22;
 constexpr uint8_t lineFeed = 10;
 constexpr uint8_t escKey = 27;
@@ -55,19 +59,46 @@ bool morePromptStops() {
 }
 
 // The state of one display: the window w0..w2, the counters, the run of
-// bytes not yet written out.
+// bytes not yet written out, and what the caller gets of the runs written
+// and of the colour changes, in their order, not yet handed to the driver.
 struct Display {
     uint8_t w[3] = {0, 0, 0};
     uint8_t skip = 0;  // 0, or 1..3 while a colour code is being consumed
     uint8_t line = 1;
     std::size_t runLength = 0;
     uint8_t run[runSize];
+    std::size_t outLength = 0;
+    uint8_t out[outSize];
 };
 
+// The caller's bytes to the driver in one call (every 4 KiB, at the end of
+// each block read, before a More prompt and at the end): one call instead
+// of one for each run and each colour change.
+void sendOut(Display& d) {
+    if (d.outLength == 0) return;
+    sendRawBlock(d.out, d.outLength);
+    d.outLength = 0;
+}
+
+void toCaller(Display& d, const uint8_t* p, std::size_t n) {
+    if (sessionState.localMode) return;
+    if (d.outLength + n > outSize) sendOut(d);
+    std::memcpy(d.out + d.outLength, p, n);
+    d.outLength += n;
+}
+
+// writeRaw of the run: the caller's copy queued, the local screen drawn.
 void writeRun(Display& d) {
     if (d.runLength == 0) return;
-    writeRawBlock(d.run, d.runLength);
+    toCaller(d, d.run, d.runLength);
+    localPutBlock(d.run, d.runLength);
     d.runLength = 0;
+}
+
+// applyPipeCode of a code, its colour sequence queued for the caller.
+void changeColour(Display& d, uint8_t first, uint8_t second) {
+    uint8_t seq[colourChangeMost];
+    if (const std::size_t n = pipeCodeChange(first, second, seq)) toCaller(d, seq, n);
 }
 
 void show(Display& d, uint8_t b) {
@@ -86,10 +117,8 @@ void showMany(Display& d, const uint8_t* p, std::size_t n) {
     }
 }
 
-// Bytes that take() treats apart: a bar may start a colour code, a line feed
-// counts towards the More prompt, a NUL is not shown.
-constexpr bool special(uint8_t b) { return b == '|' || b == lineFeed || b == 0; }
-
+// The special bytes, which take() treats apart: a bar may start a colour
+// code, a line feed counts towards the More prompt, a NUL is not shown.
 // Where the next special byte of a block lies, each kind found once with
 // memchr and looked for again only when the display has passed it.
 struct SpecialFinder {
@@ -145,7 +174,7 @@ void takePlain(Display& d, const uint8_t* p, std::size_t k) {
 void takeCode(Display& d, const uint8_t* p) {
     showPending(d);
     writeRun(d);
-    applyPipeCode(p[1], p[2]);
+    changeColour(d, p[1], p[2]);
     d.w[0] = p[0];
     d.w[1] = 0;
     d.w[2] = 0;
@@ -163,10 +192,14 @@ bool take(Display& d, uint8_t b) {
     d.w[2] = b;
     if (d.w[0] == '|') {
         writeRun(d);  // a colour change comes after the bytes before it
-        if (applyPipeCode(d.w[1], d.w[2])) d.skip = 1;
+        if (isPipeCode(d.w[1], d.w[2])) {
+            changeColour(d, d.w[1], d.w[2]);
+            d.skip = 1;
+        }
     }
     if (d.line == linesPerPage + 1) {
         writeRun(d);
+        sendOut(d);
         if (morePromptStops()) return false;
         d.line = 1;
     }
@@ -181,6 +214,7 @@ void flush(Display& d) {
     if (d.skip != 2 && d.skip != 3 && d.w[1] != 0) show(d, d.w[1]);
     if (d.skip != 2 && d.w[2] != 0) show(d, d.w[2]);
     writeRun(d);
+    sendOut(d);
 }
 
 }  // namespace
@@ -237,6 +271,7 @@ void showAnsiFile(const Text& name) {
             }
         }
         writeRun(d);
+        sendOut(d);
     }
     flush(d);
     ioCheck(file.close(), shownName);

@@ -52,8 +52,12 @@ void writeRawByte(uint8_t byte) {
     localPut(byte);
 }
 
-void writeRawBlock(const uint8_t* bytes, size_t n) {
+void sendRawBlock(const uint8_t* bytes, size_t n) {
     if (!sessionState.localMode) sendRun(bytes, n);
+}
+
+void writeRawBlock(const uint8_t* bytes, size_t n) {
+    sendRawBlock(bytes, n);
     localPutBlock(bytes, n);
 }
 
@@ -61,17 +65,9 @@ void writeRaw(const Text& text) {
     for (int i = 0; i < text.len; ++i) writeRawByte(text.data[i]);
 }
 
-void sendModem(const Text& text) { sendModemBytes(text.data, static_cast<size_t>(text.len)); }
-
-// The bytes between NULs go to the driver as blocks, one call each: a colour
-// change of drawn art is one call, not one a byte.
-void sendModemBytes(const uint8_t* bytes, size_t n) {
-    size_t start = 0;
-    for (size_t i = 0; i <= n; ++i) {
-        if (i < n && bytes[i] != 0) continue;
-        if (i > start) sendRun(bytes + start, i - start);
-        start = i + 1;
-    }
+void sendModem(const Text& text) {
+    for (int i = 0; i < text.len; ++i)
+        if (text.data[i] != 0) sendByte(text.data[i]);
 }
 
 void newLine() {

@@ -11,8 +11,11 @@ void writeRawByte(uint8_t byte);  // writeRaw of a one-byte text
 // The same as writeRawByte for each of the n bytes in turn: the driver takes
 // the whole block in one call, then the local screen draws it.
 void writeRawBlock(const uint8_t* bytes, size_t n);
-// To the caller only, NUL bytes left out; the local screen does not see them.
+// The caller's part of writeRawBlock alone: the block to the driver (none
+// in local mode); the local screen does not see it. For output that draws
+// the local screen itself (the ANSI file display gathers the caller's bytes
+// of its runs and colour changes and hands them on here).
+void sendRawBlock(const uint8_t* bytes, size_t n);
 void sendModem(const Text& text);
-void sendModemBytes(const uint8_t* bytes, size_t n);  // at most 65535 bytes
 void newLine();
 void beep();

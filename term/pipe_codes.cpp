@@ -3,6 +3,7 @@
 // ANSI colour change; every other byte goes out as it is.
 #include "term/pipe_codes.h"
 
+#include "serial/fossil_port.h"
 #include "support/strings.h"
 #include "term/ansi.h"
 #include "term/output.h"
@@ -13,29 +14,23 @@ constexpr uint8_t pipeBar = '|';
 
 }  // namespace
 
-bool applyPipeCode(uint8_t first, uint8_t second) {
-    if (isDigit(first) && isDigit(second)) {
-        int n = (first - '0') * 10 + (second - '0');
-        if (n <= 15) {
-            setForeground(static_cast<uint8_t>(n));
-            return true;
-        }
-        if (n <= 23) {
-            setBackground(static_cast<uint8_t>(n - 16));
-            return true;
-        }
-        return false;
-    }
-    if ((first == 'B' || first == 'b') && second >= '0' && second <= '7') {
-        setBackground(static_cast<uint8_t>(second - '0'));
-        return true;
-    }
-    return false;
-}
-
 bool isPipeCode(uint8_t first, uint8_t second) {
     if (isDigit(first) && isDigit(second)) return (first - '0') * 10 + (second - '0') <= 23;
     return (first == 'B' || first == 'b') && second >= '0' && second <= '7';
+}
+
+size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out) {
+    if (first == 'B' || first == 'b') return backgroundChange(static_cast<uint8_t>(second - '0'), out);
+    const int n = (first - '0') * 10 + (second - '0');
+    if (n <= 15) return foregroundChange(static_cast<uint8_t>(n), out);
+    return backgroundChange(static_cast<uint8_t>(n - 16), out);
+}
+
+bool applyPipeCode(uint8_t first, uint8_t second) {
+    if (!isPipeCode(first, second)) return false;
+    uint8_t seq[colourChangeMost];
+    if (const size_t n = pipeCodeChange(first, second, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));
+    return true;
 }
 
 void writeCodes(const Text& text) {

@@ -1,6 +1,7 @@
 // Pipe colour codes: "|" and two characters in a text become a colour change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/short_string.h"
@@ -11,6 +12,10 @@
 bool applyPipeCode(uint8_t first, uint8_t second);
 // Whether applyPipeCode would take the two characters, changing nothing.
 bool isPipeCode(uint8_t first, uint8_t second);
+// applyPipeCode of a code (isPipeCode holds) with the bytes for the caller
+// written to out (at most colourChangeMost) instead of sent; returns their
+// count.
+size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out);
 
 // writeRaw of the text with each pipe colour code acted on instead of sent.
 void writeCodes(const Text& text);

@@ -121,9 +121,11 @@ protected:
     }
     void TearDown() override { console.echo = nullptr; }
 
+    bool local = false;  // the sessions in local mode (nothing to the caller)
+
     // A fresh session with the caller's keys waiting.
     void fresh(const std::string& keys, bool withEcho) {
-        startSession(false);
+        startSession(local);
         echoed.clear();
         console.echo = withEcho ? echoHook : nullptr;
         if (!keys.empty()) fake.pushKeys(keys);
@@ -182,6 +184,13 @@ TEST_F(BlockOutput, RandomPiecesOfArtMatchTheBytePath) {
         }
         SCOPED_TRACE("round " + std::to_string(round));
         compareShow(art, std::string(4000, '\r'));
+        if (round % 4 == 0) {
+            SCOPED_TRACE("in local mode");
+            local = true;
+            compareShow(art, std::string(4000, '\r'));
+            EXPECT_TRUE(fake.sent.empty());
+            local = false;
+        }
     }
 }
 
