@@ -52,6 +52,19 @@ struct Call {
     }
 };
 
+// A call at the menu and one watcher that shows it.
+struct WatchedCall {
+    Call call;
+    WatcherProcess w{watcherIn(call.board)};
+    ::testing::AssertionResult atTheMenu() {
+        if (!waitCallerScreen(call.door, call.sc, "(Q) Quit")) return ::testing::AssertionFailure() << "no menu at the caller";
+        w.start();
+        if (!watcherShows(w, call.door, call.sc, "(Q) Quit"))
+            return ::testing::AssertionFailure() << "no menu at the watcher: " << w.errors();
+        return ::testing::AssertionSuccess();
+    }
+};
+
 TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
     Call call;
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
@@ -133,11 +146,10 @@ TEST(Attach, SeveralWatchersAKilledOneNeverHurtsTheCallAndAllSeeTheEnd) {
 }
 
 TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
-    Call call;
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
-    WatcherProcess w(watcherIn(call.board));
-    w.start();
-    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
     w.type("\x1b" "h");
     EXPECT_EQ(call.door.waitExit(exitMs), 0);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
@@ -147,11 +159,10 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
 // door's kick code, Alt-Z shows the key help on the status bar and takes it
 // away again.
 TEST(Attach, KickAndKeyHelpFromTheWatcher) {
-    Call call;
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
-    WatcherProcess w(watcherIn(call.board));
-    w.start();
-    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
     w.type("\x1b" "z");
     EXPECT_TRUE(watcherShows(w, call.door, call.sc, "alt-k / kick")) << w.errors();
     w.type("\x1b" "z");
@@ -251,11 +262,10 @@ TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
 // lone ESC its time-out (and woke at once in a loop meanwhile), so ESC and
 // a "c" typed much later became Alt-C and opened chat.
 TEST(Attach, ALoneEscFromAWatcherIsTheEscKey) {
-    Call call;
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
-    WatcherProcess w(watcherIn(call.board));
-    w.start();
-    ASSERT_TRUE(watcherShows(w, call.door, call.sc, "(Q) Quit")) << w.errors();
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
     w.type("\x1b");
     for (int i = 0; i < 10; ++i) {
         w.pump(20);
