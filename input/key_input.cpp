@@ -6,6 +6,7 @@
 
 #include "door/door_state.h"
 #include "input/caller_bytes.h"
+#include "input/carrier_dropped.h"
 #include "input/key_sequence.h"
 #include "input/sysop_keys.h"
 #include "input/time_limit.h"

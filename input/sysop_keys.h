@@ -1,8 +1,7 @@
-// Sysop keys, hang-up, kick and chat; the lost carrier.
+// Sysop keys, hang-up, kick and chat.
 #pragma once
 
 #include <cstdint>
 
 void sysopKey(uint8_t scanCode);
 void chatMode();
-[[noreturn]] void carrierDropped();

@@ -1,8 +1,8 @@
 #include "input/time_limit.h"
 
 #include "door/door_state.h"
+#include "input/carrier_dropped.h"
 #include "input/status_bar.h"
-#include "input/sysop_keys.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "term/output.h"
