@@ -1,5 +1,5 @@
-// PosixLink in one file (with its header some 550 lines): opening, the
-// rings and the waits all work on the same descriptors and caller state.
+// PosixLink in one file, though long: opening, the rings and the waits all
+// work on the same descriptors and caller state.
 #include "platform/posix_link.h"
 
 #include <arpa/inet.h>

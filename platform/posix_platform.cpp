@@ -3,6 +3,8 @@
 // no terminal; waits that sleep in poll() while the link is served; the clock,
 // tones, the caller's link and the idle time slices the door gives away.
 // Signals and the terminal's raw mode are in terminal_modes.cpp.
+// One file, though long: the class is private to it, and its one poll serves
+// the sysop's terminal, the watchers and the link together.
 #include "platform/posix_platform.h"
 
 #include <cerrno>
