@@ -107,9 +107,10 @@ Rendition readRendition(const uint8_t* bytes, size_t from, size_t n, uint8_t att
     }
 }
 
-// The cursor position of ESC [ row ; column H from its parameters, as
-// finishSequence takes them: the first two, an empty or missing one 0, then
-// 0 standing for 1 and the bounds of 25 rows and 80 columns.
+// The cursor position of ESC [ row ; column H (or f) from its parameters:
+// the first two, an empty or missing one 0, then 0 standing for 1 and the
+// bounds of 25 rows and 80 columns. The digits stop counting at 1000, past
+// both bounds.
 void placeCursor(const uint8_t* params, size_t n) {
     int value[2] = {0, 0};
     int k = 0;
@@ -133,12 +134,7 @@ bool finishSequence(uint8_t final, Text& params) {
     int x = console.whereX(), y = console.whereY();
     switch (final) {
     case 'H':
-    case 'f': {
-        int row = takeCount(params);
-        int column = takeCount(params);
-        moveTo(column > lastColumn ? lastColumn : column, row > lastRow ? lastRow : row);
-        return true;
-    }
+    case 'f': placeCursor(params.data, static_cast<size_t>(params.len)); return true;
     case 'A': {
         int n = takeCount(params);
         moveTo(x, y - n < 1 ? 1 : y - n);
