@@ -25,19 +25,20 @@ constexpr int escapeWaits = 4;
 void clearNavKeys() { navKeys = NavKeys{}; }
 
 // Local extended keys (the scan code after a 0) that move the cursor.
-bool markLocalNavKey(uint8_t scanCode) {
+NavKey localNavKey(uint8_t scanCode) {
     switch (scanCode) {
-    case 71: navKeys.navHome = true; return true;
-    case 72: navKeys.navUp = true; return true;
-    case 75: navKeys.navLeft = true; return true;
-    case 77: navKeys.navRight = true; return true;
-    case 79: navKeys.navEnd = true; return true;
-    case 80: navKeys.navDown = true; return true;
-    case 83: navKeys.navDelete = true; return true;
-    default: return false;
+    case 71: return NavKey::home;
+    case 72: return NavKey::up;
+    case 75: return NavKey::left;
+    case 77: return NavKey::right;
+    case 79: return NavKey::end;
+    case 80: return NavKey::down;
+    case 83: return NavKey::del;
+    default: return NavKey::none;
     }
 }
 
+// The navigation key's flag, from either end.
 void markNavKey(NavKey nav) {
     switch (nav) {
     case NavKey::up: navKeys.navUp = true; break;
@@ -176,7 +177,10 @@ uint8_t readKey() {
                 key = 0;
             }
             checkCarrier();
-            if (markLocalNavKey(key)) key = 0;
+            if (const NavKey nav = localNavKey(key); nav != NavKey::none) {
+                markNavKey(nav);
+                key = 0;
+            }
         }
 
         if (key == keyDelete) key = 0;
