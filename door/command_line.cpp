@@ -23,13 +23,32 @@ Text restOf(const ShortString<35>& entry, int from) {
     return rest;
 }
 
-// "/H<n>": descriptor n is the caller's link. Only a plain decimal number
-// names a descriptor; "/H" alone or with anything else is ignored, so a
-// mistyped switch never hands the link to standard input by accident.
+// The parameters read as switches: those past the table are ignored.
+int switchCount() {
+    const int count = paramCount();
+    return count > maxParams ? maxParams : count;
+}
+
+bool isSwitch(const ShortString<35>& entry) {
+    return entry.length() >= 2 && (entry.at(1) == '-' || entry.at(1) == '/');
+}
+
+// The descriptor of "/H<n>" (rest: what follows the "H"). Only a plain
+// decimal number names one; "/H" alone or with anything else names none and
+// is ignored, so a mistyped switch never hands the link to standard input by
+// accident.
+bool handleOfSwitch(const Text& rest, int32_t& fd) {
+    if (rest.empty() || rest.length() > 9 || !isAllDigits(rest)) return false;
+    fd = textToNumber(rest);
+    return true;
+}
+
+// "/H<n>": descriptor n is the caller's link.
 void takeHandleSwitch(const Text& rest) {
-    if (rest.empty() || rest.length() > 9 || !isAllDigits(rest)) return;
+    int32_t fd = 0;
+    if (!handleOfSwitch(rest, fd)) return;
     sessionState.handleSwitchGiven = true;
-    takeCallerHandle(textToNumber(rest));
+    takeCallerHandle(fd);
 }
 
 void writePlainLine(const char* text) {
@@ -47,15 +66,14 @@ void parseCommandLine() {
     sessionState.utf8Caller = false;
     sessionState.askCharset = false;
 
-    int count = paramCount();
-    if (count > maxParams) count = maxParams;  // parameters past the table are ignored
+    const int count = switchCount();
     ShortString<35> entries[maxParams + 1];
     for (int i = 1; i <= count; ++i) entries[i] = paramEntry(i);
 
     callerInfo.nodeNumber = 1;
     for (int i = 1; i <= count; ++i) {
         const ShortString<35>& entry = entries[i];
-        if (entry.length() >= 2 && (entry.at(1) == '-' || entry.at(1) == '/')) {
+        if (isSwitch(entry)) {
             switch (entry.at(2)) {
             case 'P': {
                 // Characters 3 to 34: at most 32 of them.
@@ -84,20 +102,16 @@ void parseCommandLine() {
 
 bool stdioIsNotCallerLink(bool environmentOffStdio) {
     if (upperCase(paramStr(1)) == "INIT") return true;
-    int count = paramCount();
-    if (count > maxParams) count = maxParams;
+    const int count = switchCount();
     bool handleNamed = false, otherHandle = false;
     for (int i = 1; i <= count; ++i) {
         const ShortString<35> entry = paramEntry(i);
-        if (entry.length() < 2 || (entry.at(1) != '-' && entry.at(1) != '/')) continue;
+        if (!isSwitch(entry)) continue;
         if (entry.at(2) == 'L' || entry.at(2) == '?') return true;
-        if (entry.at(2) == 'H') {  // the last valid /H wins, as in parseCommandLine
-            Text rest = restOf(entry, 3);
-            if (!rest.empty() && rest.length() <= 9 && isAllDigits(rest)) {
-                int32_t fd = textToNumber(rest);
-                handleNamed = true;
-                otherHandle = fd != 0 && fd != 1;
-            }
+        int32_t fd = 0;
+        if (entry.at(2) == 'H' && handleOfSwitch(restOf(entry, 3), fd)) {  // the last valid /H wins
+            handleNamed = true;
+            otherHandle = fd != 0 && fd != 1;
         }
     }
     return handleNamed ? otherHandle : environmentOffStdio;
