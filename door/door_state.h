@@ -71,10 +71,10 @@ struct SessionState {
     // What the command line settled, which a drop file must not undo.
     bool nodeSwitchGiven = false;    // "/N<node>"
     bool handleSwitchGiven = false;  // "/H<fd>"
-    bool hungUp = false;        // the door dropped the line itself
-    // The call ends while output waits for a caller who takes none: nothing
-    // more is offered to the line on the way out.
-    bool endedInStall = false;
+    // Nothing more is offered to the line on the way out: the door dropped
+    // it itself, or the call ends while output waits for a caller who takes
+    // none.
+    bool lineGivenUp = false;
     // The caller's terminal is UTF-8 (/U, or found so by /A): output as
     // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
     bool utf8Caller = false;

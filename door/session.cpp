@@ -72,7 +72,7 @@ void openFossil() {
 // last text the door showed.
 void leaveCallerTerminal() {
     // The caller is gone, or takes nothing: the bytes would only wait.
-    if (sessionState.hungUp || sessionState.endedInStall || !fossilStatus()) return;
+    if (sessionState.lineGivenUp || !fossilStatus()) return;
     const char reset[] = {27, '[', '0', 'm', 0};
     sendModem(reset);
     if (console.whereX() != 1) sendModem("\r\n");

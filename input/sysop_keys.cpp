@@ -30,7 +30,7 @@ constexpr uint8_t keyReturn = 13;
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
     if (sessionState.localMode) haltProgram(0);
-    sessionState.hungUp = true;
+    sessionState.lineGivenUp = true;
     fossilSetDtr(false);
     platform().delayMs(2000);
     if (fossilStatus()) {

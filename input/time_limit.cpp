@@ -62,11 +62,11 @@ uint32_t outputWaits(bool freshStall) {
     const ClockTime now = platform().clockNow();
     if (freshStall) sessionState.outputStalledSince = now;
     if (minutesLeft() <= 0) {
-        sessionState.endedInStall = true;
+        sessionState.lineGivenUp = true;
         haltProgram(0);
     }
     if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) {
-        sessionState.endedInStall = true;
+        sessionState.lineGivenUp = true;
         carrierDropped();
     }
     const uint32_t used = msUntilMinuteTurns(sessionState.startTime, now);
