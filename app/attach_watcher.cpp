@@ -223,7 +223,8 @@ int Watcher::readKeys() {
         leaveTerminal();
         return 0;
     }
-    if (!sendKeys(door_.get(), bytes, static_cast<std::size_t>(n))) return -1;  // the door's end shows on the socket
+    // A failed send is no end by itself: the door's end shows on the socket.
+    sendKeys(door_.get(), bytes, static_cast<std::size_t>(n));
     return -1;
 }
 
