@@ -2,7 +2,6 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "platform/board_log.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/file_access.h"
@@ -29,12 +28,8 @@ void loadDoorConfig() {
         bool atEnd = false;
         ioCheck(file.eof(atEnd), file.name());
         if (atEnd) {
-            const Text message = "|03n|11ot enough lines in .cfg file!  read the docs!\r\n";
-            localMessage(message);
-            logToBoard(message);
-            errorTone();
             ioCheck(file.close(), file.name());
-            haltProgram(2);
+            startupFailure("|03n|11ot enough lines in .cfg file!  read the docs!\r\n", 2);
         }
         Text line;
         ioCheck(file.readLine(line, 60), file.name());
