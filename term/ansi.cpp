@@ -7,7 +7,6 @@
 
 #include "door/door_state.h"
 #include "platform/console.h"
-#include "serial/fossil_port.h"
 #include "term/output.h"
 
 namespace {
@@ -101,12 +100,12 @@ size_t backgroundChange(uint8_t colour, uint8_t* out) {
 
 void setForeground(uint8_t colour) {
     uint8_t seq[colourChangeMost];
-    if (const size_t n = foregroundChange(colour, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
+    sendRawBlock(seq, foregroundChange(colour, seq));
 }
 
 void setBackground(uint8_t colour) {
     uint8_t seq[colourChangeMost];
-    if (const size_t n = backgroundChange(colour, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));  // no NUL in it
+    sendRawBlock(seq, backgroundChange(colour, seq));
 }
 
 void setColours(uint8_t foreground, uint8_t background) {

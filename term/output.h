@@ -12,9 +12,10 @@ void writeRawByte(uint8_t byte);  // writeRaw of a one-byte text
 // the whole block in one call, then the local screen draws it.
 void writeRawBlock(const uint8_t* bytes, size_t n);
 // The caller's part of writeRawBlock alone: the block to the driver (none
-// in local mode); the local screen does not see it. For output that draws
-// the local screen itself (the ANSI file display gathers the caller's bytes
-// of its runs and colour changes and hands them on here).
+// in local mode); the local screen does not see it. For output that keeps
+// the local screen itself: the colour changes (which set the console's
+// attribute), and the ANSI file display (which gathers the caller's bytes of
+// its runs and colour changes and hands them on here).
 void sendRawBlock(const uint8_t* bytes, size_t n);
 void sendModem(const Text& text);
 void newLine();

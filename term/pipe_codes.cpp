@@ -3,7 +3,6 @@
 // ANSI colour change; every other byte goes out as it is.
 #include "term/pipe_codes.h"
 
-#include "serial/fossil_port.h"
 #include "support/strings.h"
 #include "term/ansi.h"
 #include "term/output.h"
@@ -29,7 +28,7 @@ size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out) {
 bool applyPipeCode(uint8_t first, uint8_t second) {
     if (!isPipeCode(first, second)) return false;
     uint8_t seq[colourChangeMost];
-    if (const size_t n = pipeCodeChange(first, second, seq)) fossilSendBlock(seq, static_cast<uint16_t>(n));
+    sendRawBlock(seq, pipeCodeChange(first, second, seq));
     return true;
 }
 
