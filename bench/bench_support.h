@@ -322,12 +322,9 @@ inline bool setUpBoard(const fs::path& dir, std::string& error, const std::strin
     return true;
 }
 
-// The last bytes the door sends for its main menu: the second item drawn in
-// its colours and the bar put back on the first one.
-inline const std::string& menuDrawnMarker() {
-    static const std::string marker = "Quit";
-    return marker;
-}
+// The door's main menu reaching the caller: its first item drawn under the
+// bar.
+constexpr const char* menuShown = "\x1b[41mEnter a new message";
 
 // One row of the figures table: appended to the file that ORVO_BENCH_REPORT
 // names (scripts/bench.sh prints them together), always echoed on stdout.

@@ -86,7 +86,7 @@ void idleAtMenu() {
     for (int i = 0; i < caseCount; ++i) {
         Waiting& w = waiting[i];
         if (w.pid < 0) continue;
-        if (!w.caller->waitFor("\x1b[41mEnter a new message", 10000)) results[i].error = "the menu did not show";
+        if (!w.caller->waitFor(menuShown, 10000)) results[i].error = "the menu did not show";
     }
     // Whatever the door does just after the menu (the status bar, the
     // caller's screen settling) is over before the count starts.

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "bench/bench_support.h"
@@ -75,32 +76,49 @@ bool timeKeys(CallerEnd& caller, const std::vector<Key>& keys, bool plainEcho, s
     return true;
 }
 
-bool doorLatency(LinkKind kind, const std::vector<Key>& keys, std::vector<double>& ms, std::string& error) {
-    ScratchBoard board;
-    if (board.path().empty() || !setUpBoard(board.path(), error)) return false;
-    CallerLink link;
-    if (!openLink(kind, link, error)) return false;
-    pid_t pid = startProgram(doorBinary(), {}, board.path(), link);
-    link.door.reset();
-    CallerEnd caller(link.caller.get());
-    bool ok = false;
-    if (!caller.waitFor("\x1b[41mEnter a new message", 10000)) {
-        error = "the main menu did not come";
-    } else {
-        caller.settle(200);
-        caller.send("E");
-        if (!caller.waitFor("\x1b[44m\x1b[s", 5000)) {
-            error = "the editor did not open";
-        } else {
-            caller.settle(200);
-            caller.received.clear();
-            ok = timeKeys(caller, keys, false, ms, error);
-        }
+// The real door on a board of its own with the caller on a link of the
+// given kind, at its main menu once start() says so; ended when it goes.
+class DoorAtMenu {
+public:
+    ~DoorAtMenu() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        link_.caller.reset();
+        waitChild(pid_);
     }
-    kill(pid, SIGTERM);
-    link.caller.reset();
-    waitChild(pid);
-    return ok;
+    bool start(LinkKind kind, std::string& error) {
+        if (board_.path().empty() || !setUpBoard(board_.path(), error) || !openLink(kind, link_, error)) return false;
+        pid_ = startProgram(doorBinary(), {}, board_.path(), link_);
+        link_.door.reset();
+        caller_ = std::make_unique<CallerEnd>(link_.caller.get());
+        if (!caller_->waitFor(menuShown, 10000)) {
+            error = "the main menu did not come";
+            return false;
+        }
+        caller_->settle(200);
+        return true;
+    }
+    CallerEnd& caller() { return *caller_; }
+
+private:
+    ScratchBoard board_;
+    CallerLink link_;
+    pid_t pid_ = -1;
+    std::unique_ptr<CallerEnd> caller_;
+};
+
+bool doorLatency(LinkKind kind, const std::vector<Key>& keys, std::vector<double>& ms, std::string& error) {
+    DoorAtMenu door;
+    if (!door.start(kind, error)) return false;
+    CallerEnd& caller = door.caller();
+    caller.send("E");
+    if (!caller.waitFor("\x1b[44m\x1b[s", 5000)) {
+        error = "the editor did not open";
+        return false;
+    }
+    caller.settle(200);
+    caller.received.clear();
+    return timeKeys(caller, keys, false, ms, error);
 }
 
 // A child that sends back every byte it reads, as soon as it reads it.
@@ -139,7 +157,7 @@ constexpr int splitGapMs = 50;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Opens the editor from the main menu and types one letter.
+// Opens the editor from the main menu.
 bool openEditor(CallerEnd& caller, std::string& error) {
     caller.received.clear();
     caller.send("E");
@@ -152,16 +170,10 @@ bool openEditor(CallerEnd& caller, std::string& error) {
 }
 
 bool escapeLatency(LinkKind kind, std::vector<double>& lone, std::vector<double>& split, std::string& error) {
-    ScratchBoard board;
-    if (board.path().empty() || !setUpBoard(board.path(), error)) return false;
-    CallerLink link;
-    if (!openLink(kind, link, error)) return false;
-    pid_t pid = startProgram(doorBinary(), {}, board.path(), link);
-    link.door.reset();
-    CallerEnd caller(link.caller.get());
-    bool ok = caller.waitFor("\x1b[41mEnter a new message", 10000);
-    if (!ok) error = "the main menu did not come";
-    caller.settle(200);
+    DoorAtMenu door;
+    if (!door.start(kind, error)) return false;
+    CallerEnd& caller = door.caller();
+    bool ok = true;
     // The lone ESC: the entry ends, "Are you sure?" asks; "N" goes back to
     // the main menu for the next round.
     for (int i = 0; ok && i < loneEscRuns; ++i) {
@@ -176,7 +188,7 @@ bool escapeLatency(LinkKind kind, std::vector<double>& lone, std::vector<double>
         lone.push_back((nowSeconds() - start) * 1000.0);
         caller.settle(50);
         caller.send("N");
-        if (!(ok = caller.waitFor("\x1b[41mEnter a new message", 5000, from))) error = "no main menu after N";
+        if (!(ok = caller.waitFor(menuShown, 5000, from))) error = "no main menu after N";
         caller.settle(100);
     }
     // The split cursor keys, Left and Right in turn after "ab".
@@ -202,9 +214,6 @@ bool escapeLatency(LinkKind kind, std::vector<double>& lone, std::vector<double>
         split.push_back((nowSeconds() - start) * 1000.0);
         caller.settle(20);
     }
-    kill(pid, SIGTERM);
-    link.caller.reset();
-    waitChild(pid);
     std::sort(lone.begin(), lone.end());
     std::sort(split.begin(), split.end());
     return ok;

@@ -26,7 +26,6 @@ namespace {
 using namespace bench;
 
 constexpr long targetRssKiB = 2048;
-constexpr const char* menuEnd = "\x1b[41mEnter a new message";
 
 struct Session {
     std::string error;
@@ -52,12 +51,12 @@ bool runSession(const std::string& binary, const fs::path& board, Session& s,
         const char* waitFor;
     };
     const Step steps[] = {
-        {"", menuEnd},
+        {"", menuShown},
         {"E", "\x1b[44m\x1b[s"},
         {"Hello from the benchmark|14!\r", "\x1b[44m\x1b[s"},
         {"Second line\r", "\x1b[44m\x1b[s"},
         {"\r", "Are you sure?"},
-        {"Y", menuEnd},
+        {"Y", menuShown},
         {"Q", "Returning to the board.."},
     };
     bool ok = true;

@@ -233,7 +233,7 @@ bool doorRun(const fs::path& board, const std::string& art, const std::string& c
     caller.received.reserve(2 * artSize);
     std::string shown;
     const bool timed = timeArt(caller, art, rate, shown, pid);
-    const bool drawn = timed && caller.waitFor("\x1b[41mEnter a new message", 60000, artSize / 2);
+    const bool drawn = timed && caller.waitFor(menuShown, 60000, artSize / 2);
     kill(pid, SIGTERM);
     link.caller.reset();
     waitChild(pid);

@@ -33,7 +33,7 @@ double timeOneStart(const fs::path& board, size_t count, std::string& screen, st
     link.door.reset();
     CallerEnd caller(link.caller.get());
     bool drawn = count > 0 ? caller.waitForCount(count, 10000)
-                           : caller.waitFor("\x1b[41mEnter a new message", 10000);
+                           : caller.waitFor(menuShown, 10000);
     const double took = nowSeconds() - start;
     if (count == 0) caller.settle(300);
     screen = caller.received;

@@ -1,7 +1,6 @@
 // DOOR32.SYS: the eleven lines, the comm type deciding local or remote, and
 // the comm handle becoming the caller's link.
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/command_line.h"
@@ -12,12 +11,6 @@
 namespace {
 
 constexpr int door32Kind = 4;
-
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
 
 // A socket pair: the door's end is a descriptor a board could hand over.
 struct SocketPair {
@@ -39,14 +32,10 @@ int closedDescriptor() {
     return fd;
 }
 
-class Door32 : public DoorTest {
+class Door32 : public DropFileTest {
 protected:
     void SetUp() override {
-        DoorTest::SetUp();
-        dir.enter();
-        mkdir(dir.file("node").c_str(), 0755);
-        startLines[2] = "node\\";
-        callerInfo.nodeNumber = 1;
+        DropFileTest::SetUp();
         callerInfo.location = "unset";
         callerInfo.phoneNumber = "unset";
         callerInfo.birthDate = "unset";
@@ -55,8 +44,6 @@ protected:
     // The descriptor handed to the link as the caller's (opening the link then
     // takes it: tests/platform/posix_link_test.cpp), -1 for none.
     int linkHandle() const { return fake.handleOverride; }
-
-    TempDir dir;
 };
 
 std::vector<std::string> door32Lines(const std::string& commType, const std::string& handle,
@@ -181,8 +168,7 @@ TEST_F(Door32, FilesAsBoardsWriteThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshProgram();
-        startLines[2] = "node\\";
-        callerInfo.nodeNumber = 1;
+        nodeFolder();
         for (const char* f : {"node/door32.sys", "node/Door32.Sys", "node/DOOR32.SYS"}) std::remove(dir.file(f).c_str());
         dir.write(c.onDisk, c.text);
         EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), -1) << screen();

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "door/config_file.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "tests/harness/command_line.h"
@@ -48,4 +50,32 @@ protected:
     }
 
     FakePlatform fake;
+};
+
+// Lines joined with CR LF, each line ended.
+inline std::string crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// The drop-file tests: the door in a scratch folder (the current folder for
+// the test) whose node\ folder, named by the configuration's drop-file line,
+// holds the drop file; node 1 until a file says otherwise.
+class DropFileTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        dir.enter();
+        mkdir(dir.file("node").c_str(), 0755);
+        nodeFolder();
+    }
+
+    // Also for each case of a table that starts the door afresh.
+    static void nodeFolder() {
+        startLines[2] = "node\\";
+        callerInfo.nodeNumber = 1;
+    }
+
+    TempDir dir;
 };

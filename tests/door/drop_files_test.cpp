@@ -1,18 +1,9 @@
 #include "door/drop_files.h"
 
-#include <sys/stat.h>
-
 #include "door/config_file.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
-
-// Lines joined with CR LF, each line ended.
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
 
 // A DOOR.SYS of n lines; the lines the door reads carry known values.
 std::vector<std::string> doorSysLines(int n) {
@@ -37,20 +28,15 @@ std::vector<std::string> doorSysLines(int n) {
     return lines;
 }
 
-class DropFile : public DoorTest {
+class DropFile : public DropFileTest {
 protected:
     void SetUp() override {
-        DoorTest::SetUp();
-        dir.enter();
-        mkdir(dir.file("node").c_str(), 0755);
-        startLines[2] = "node\\";
-        callerInfo.nodeNumber = 1;
+        DropFileTest::SetUp();
         // Marks for the fields a file may leave alone.
         callerInfo.userNumber = 777;
         callerInfo.birthDate = "unset";
         callerInfo.handle = "";
     }
-    TempDir dir;
 };
 
 TEST_F(DropFile, Vivid) {

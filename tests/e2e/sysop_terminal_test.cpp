@@ -17,8 +17,8 @@ using namespace e2e;
 namespace {
 
 // The sysop's terminal after the door ended and the shell wrote its prompt.
-VtermScreen* finalScreen(const DoorProcess& door, int rows = 25, int columns = 80) {
-    auto* s = new VtermScreen(rows, columns);
+std::unique_ptr<VtermScreen> finalScreen(const DoorProcess& door) {
+    auto s = std::make_unique<VtermScreen>(25, 80);
     s->feedUtf8(door.sysopOutput());
     s->feedUtf8("$ ");
     return s;
@@ -107,7 +107,7 @@ TEST(EveryEnding, TheLastScreenStaysReadableAboveThePrompt) {
         if (e.act) e.act(door, sc);
         EXPECT_EQ(door.waitExit(exitMs), e.code);
         door.pump(100);
-        std::unique_ptr<VtermScreen> s(finalScreen(door));
+        const auto s = finalScreen(door);
         int last = 0;
         for (const auto& text : e.seen) {
             int r = rowOf(*s, text);
@@ -130,7 +130,7 @@ TEST(EveryEnding, AMissingDropFileIsSeenOnTheSysopsTerminal) {
     DoorProcess door(optionsIn(board, DoorProcess::Link::socket, {"/H3"}, true));
     door.start();
     EXPECT_EQ(door.waitExit(exitMs), 4);
-    std::unique_ptr<VtermScreen> s(finalScreen(door));
+    const auto s = finalScreen(door);
     EXPECT_GT(rowOf(*s, "unable to find .\\DOOR.SYS"), 0) << dump(*s);
     EXPECT_EQ(door.callerOutput(), "");
 }
@@ -147,7 +147,7 @@ TEST(EveryEnding, ACallerWhoHangsUpIsSeenOnTheSysopsTerminal) {
     door.hangUpCaller();
     EXPECT_EQ(door.waitExit(exitMs), 10);
     door.pump(100);
-    std::unique_ptr<VtermScreen> s(finalScreen(door));
+    const auto s = finalScreen(door);
     EXPECT_GT(rowOf(*s, "returning to bbs"), 0) << dump(*s);
 }
 
@@ -305,7 +305,7 @@ TEST(LinkErrors, ASettingThatCannotBeUsedIsNamedWithTheReason) {
         door.start();
         EXPECT_EQ(door.waitExit(exitMs), 5);
         door.pump(100);
-        std::unique_ptr<VtermScreen> s(finalScreen(door));
+        const auto s = finalScreen(door);
         const int said = rowOf(*s, "error initializing fossil driver!");
         EXPECT_GT(said, 0) << dump(*s);
         EXPECT_EQ(rowOf(*s, c.reason), said + 1) << dump(*s);
@@ -336,7 +336,7 @@ TEST(LinkErrors, AListenerSaysWhereItListens) {
     early.start();
     EXPECT_EQ(early.waitExit(exitMs), 4);
     early.pump(100);
-    std::unique_ptr<VtermScreen> s(finalScreen(early));
+    const auto s = finalScreen(early);
     EXPECT_GT(rowOf(*s, "unable to find .\\DOOR.SYS"), 0) << dump(*s);
 }
 

@@ -1,9 +1,8 @@
-// A caller sending random bytes for a few seconds: the door never crashes,
-// never sends the caller a cursor position beyond 25;80, keeps the caller's
-// screen the same as the sysop's, and still answers the Quit key.
+// A caller sending random bytes, 64 at a time for 150 rounds: the door never
+// crashes, never sends the caller a cursor position beyond 25;80, keeps the
+// caller's screen the same as the sysop's, and still answers the Quit key.
 #include "tests/faults/faults_support.h"
 
-#include <chrono>
 #include <random>
 
 using namespace faults;
@@ -58,10 +57,10 @@ TEST(CallerNoise, RandomBytesLeaveTheDoorAtItsMenuInsideTheScreen) {
     Screens sc;
     ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
 
+    // The same bytes on every run and machine, so a failure repeats.
     std::mt19937 rng(20261222);
-    const auto start = std::chrono::steady_clock::now();
     size_t sent = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    for (int round = 0; round < 150; ++round) {
         const std::string bytes = noise(rng, 64);
         door.sendCaller(bytes);
         sent += bytes.size();

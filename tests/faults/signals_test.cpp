@@ -39,6 +39,32 @@ bool reach(DoorProcess& door, Screens& sc, WaitPoint at) {
     return false;
 }
 
+// Whose terminal a signal test watches: the caller's pty or the sysop's.
+enum class Terminal { caller, sysop };
+
+bool modesNow(const DoorProcess& door, Terminal t, termios& now) {
+    return t == Terminal::caller ? door.callerTermios(now) : door.sysopTermios(now);
+}
+
+termios modesAtStart(const DoorProcess& door, Terminal t) {
+    return t == Terminal::caller ? door.callerTermiosAtStart() : door.sysopTermiosAtStart();
+}
+
+// With the door settled at a wait: the terminal is raw, the signal ends the
+// door with `code`, and the terminal's modes are as they were at the start.
+void expectSignalEndsWithModesBack(DoorProcess& door, Terminal t, int number, int code) {
+    const char* whose = t == Terminal::caller ? "the caller pty's" : "the sysop's terminal's";
+    door.settle(100);
+    termios during{};
+    ASSERT_TRUE(modesNow(door, t, during));
+    EXPECT_FALSE(sameModes(during, modesAtStart(door, t))) << "the door took " << whose << " modes raw";
+    door.signal(number);
+    EXPECT_EQ(door.waitExit(exitMs), code);
+    termios now{};
+    ASSERT_TRUE(modesNow(door, t, now));
+    EXPECT_TRUE(sameModes(now, modesAtStart(door, t))) << whose << " modes restored";
+}
+
 TEST(Signals, EachSignalAtEachWaitEndsCleanlyWithModesRestored) {
     struct Point { const char* name; WaitPoint at; };
     const Point points[] = {{"menu", WaitPoint::menu}, {"editor", WaitPoint::editor},
@@ -63,15 +89,7 @@ TEST(Signals, EachSignalAtEachWaitEndsCleanlyWithModesRestored) {
             door.start();
             Screens sc;
             ASSERT_TRUE(reach(door, sc, p.at)) << dump(sc.caller);
-            door.settle(100);
-            termios during{};
-            ASSERT_TRUE(door.callerTermios(during));
-            EXPECT_FALSE(sameModes(during, door.callerTermiosAtStart())) << "the door took the line raw";
-            door.signal(s.number);
-            EXPECT_EQ(door.waitExit(exitMs), s.code);
-            termios now{};
-            ASSERT_TRUE(door.callerTermios(now));
-            EXPECT_TRUE(sameModes(now, door.callerTermiosAtStart())) << "the caller pty's modes restored";
+            ASSERT_NO_FATAL_FAILURE(expectSignalEndsWithModesBack(door, Terminal::caller, s.number, s.code));
             EXPECT_EQ(board.store(), before) << "no half-written store";
         }
     }
@@ -170,15 +188,7 @@ TEST(Signals, EverySignalThatEndsTheDoorRestoresTheSysopsTerminal) {
         door.start();
         Screens sc;
         ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
-        door.settle(100);
-        termios during{};
-        ASSERT_TRUE(door.sysopTermios(during));
-        EXPECT_FALSE(sameModes(during, door.sysopTermiosAtStart())) << "the door took the sysop's terminal raw";
-        door.signal(s.number);
-        EXPECT_EQ(door.waitExit(exitMs), s.code);
-        termios now{};
-        ASSERT_TRUE(door.sysopTermios(now));
-        EXPECT_TRUE(sameModes(now, door.sysopTermiosAtStart())) << "the sysop's terminal modes restored";
+        ASSERT_NO_FATAL_FAILURE(expectSignalEndsWithModesBack(door, Terminal::sysop, s.number, s.code));
     }
 }
 

@@ -364,6 +364,19 @@ TEST_F(PathLookup, Attributes) {
     EXPECT_EQ(getFileAttributes(Text("NOWHERE\\MISSING.DAT"), attr), rtPathNotFound);
 }
 
+// The mode record files open with, set for a test and put back at its end
+// (an ASSERT's early return too), so the next test starts at the default.
+class FileModeFor {
+public:
+    explicit FileModeFor(uint8_t mode) : saved_(fileMode) { fileMode = mode; }
+    ~FileModeFor() { fileMode = saved_; }
+    FileModeFor(const FileModeFor&) = delete;
+    FileModeFor& operator=(const FileModeFor&) = delete;
+
+private:
+    uint8_t saved_;
+};
+
 std::string pattern(std::size_t n, int seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
@@ -382,8 +395,7 @@ TEST(RecordFileTest, WholeRecordsRoundTrip) {
     ASSERT_EQ(f.close(), 0);
     EXPECT_EQ(dir.read("orvo.dat"), a + b);
 
-    uint8_t saved = fileMode;
-    fileMode = accessReadWrite | shareDenyNone;
+    const FileModeFor mode(accessReadWrite | shareDenyNone);
     ASSERT_EQ(f.reset(), 0);
     std::string got(size, '\0');
     ASSERT_EQ(f.seek(1), 0);
@@ -396,7 +408,6 @@ TEST(RecordFileTest, WholeRecordsRoundTrip) {
     ASSERT_EQ(f.seek(0), 0);
     ASSERT_EQ(f.writeRecord(b.data()), 0);  // overwrite in place
     EXPECT_EQ(f.close(), 0);
-    fileMode = saved;
     EXPECT_EQ(dir.read("orvo.dat"), b + b);
 }
 
@@ -430,14 +441,14 @@ TEST(RecordFileTest, BlockReadCountsWholeRecords) {
 TEST(RecordFileTest, ReadOnlyModeRefusesWrites) {
     TempDir dir;
     dir.write("r.dat", "abcd");
-    uint8_t saved = fileMode;
-    fileMode = accessRead | shareDenyNone;
-    RecordFile f;
-    f.assign(Text(dir.file("r.dat")), 4);
-    ASSERT_EQ(f.reset(), 0);
-    EXPECT_EQ(f.writeRecord("wxyz"), rtAccessDenied);
-    EXPECT_EQ(f.close(), 0);
-    fileMode = saved;
+    {
+        const FileModeFor mode(accessRead | shareDenyNone);
+        RecordFile f;
+        f.assign(Text(dir.file("r.dat")), 4);
+        ASSERT_EQ(f.reset(), 0);
+        EXPECT_EQ(f.writeRecord("wxyz"), rtAccessDenied);
+        EXPECT_EQ(f.close(), 0);
+    }
     EXPECT_EQ(dir.read("r.dat"), "abcd");
     RecordFile missing;
     missing.assign(Text(dir.file("none.dat")), 4);
@@ -519,8 +530,7 @@ TEST(Sharing, OpenModesAgainstAnotherProgramsLock) {
 TEST(Sharing, DenyNoneRecordFilesOpenInSeveralCopies) {
     TempDir dir;
     dir.write("orvo.dat", std::string(8, 'x'));
-    uint8_t saved = fileMode;
-    fileMode = accessReadWrite | shareDenyNone;
+    const FileModeFor mode(accessReadWrite | shareDenyNone);
     RecordFile first, second;
     first.assign(Text(dir.file("orvo.dat")), 8);
     second.assign(Text(dir.file("orvo.dat")), 8);
@@ -535,7 +545,6 @@ TEST(Sharing, DenyNoneRecordFilesOpenInSeveralCopies) {
     char got[8];
     EXPECT_EQ(second.readRecord(got), 0);
     EXPECT_EQ(std::string(got, 8), "12345678");
-    fileMode = saved;
 }
 
 // True when another open of the file could take a shared lock now.
@@ -552,8 +561,7 @@ bool sharedLockFree(const std::string& path) {
 TEST(Sharing, RecordLockHeldAcrossSeveralOperations) {
     TempDir dir;
     dir.write("orvo.dat", "abcd");
-    uint8_t saved = fileMode;
-    fileMode = accessReadWrite | shareDenyNone;
+    const FileModeFor mode(accessReadWrite | shareDenyNone);
     RecordFile f;
     f.assign(Text(dir.file("orvo.dat")), 4);
     ASSERT_EQ(f.reset(), 0);
@@ -572,7 +580,6 @@ TEST(Sharing, RecordLockHeldAcrossSeveralOperations) {
     ASSERT_EQ(f.close(), 0);
     EXPECT_TRUE(sharedLockFree(dir.file("orvo.dat")));
     EXPECT_EQ(dir.read("orvo.dat"), "wxyz");
-    fileMode = saved;
 }
 
 TEST(Sharing, CompatRecordFileKeepsItsLockAfterAWrite) {
@@ -580,8 +587,7 @@ TEST(Sharing, CompatRecordFileKeepsItsLockAfterAWrite) {
     // write only; the open still holds the file against exclusive openers.
     TempDir dir;
     dir.write("c.dat", "abcd");
-    uint8_t saved = fileMode;
-    fileMode = accessReadWrite | shareCompat;
+    const FileModeFor mode(accessReadWrite | shareCompat);
     RecordFile f;
     f.assign(Text(dir.file("c.dat")), 4);
     ASSERT_EQ(f.reset(), 0);
@@ -591,7 +597,6 @@ TEST(Sharing, CompatRecordFileKeepsItsLockAfterAWrite) {
     EXPECT_EQ(exclusive.reset(accessRead | shareDenyAll), rtAccessDenied);
     EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(exclusive.reset(accessRead | shareDenyAll), 0);
-    fileMode = saved;
 }
 
 }  // namespace
