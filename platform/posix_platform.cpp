@@ -257,7 +257,6 @@ ClockTime PosixPlatform::clockNow() {
 // carrier (the link stops polling at once, so its descriptor alone would not
 // tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
-    drainSignalWakes();
     if (terminateSignal) haltProgram(128 + terminateSignal);
     if (continuedSignalled) {
         // Back from a stop: whatever the terminals show now, the sysop's view
@@ -339,7 +338,13 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
 
         pollfd fds[3 + AttachEndpoint::maxWatchers + 1];
         nfds_t n = 0;
-        if (signalWakeDescriptor() >= 0) fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
+        // The signal wake pipe, emptied only when poll() reports it: the
+        // handlers' flags are what tell the loop what came.
+        int wakeSlot = -1;
+        if (signalWakeDescriptor() >= 0) {
+            wakeSlot = static_cast<int>(n);
+            fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
+        }
         int keySlot = -1;  // a full key queue leaves the keyboard out
         if (keyFd_ >= 0 && keyByteRoom() > 0) {
             keySlot = static_cast<int>(n);
@@ -358,6 +363,7 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
         int r = poll(fds, n, timeout);
         if (r < 0 && errno != EINTR) break;
         if (r < 0) n = attachSlot;  // nothing to serve on a signal's wake-up
+        if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
         attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
         checkSignals();
         if (r > 0 && linkSlot >= 0) {
