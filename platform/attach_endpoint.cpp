@@ -34,11 +34,13 @@ int prepareFolder() {
     return 0;
 }
 
-// Whether a door still listens on the socket at path.
+// Whether a door still listens on the socket at path. The probe never waits:
+// a listener whose queue is full (its door stopped, say) refuses it at once
+// with EAGAIN, and it is there all the same.
 bool someoneListens(const sockaddr_un& addr) {
-    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (probe.get() < 0) return false;
-    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
 }
 
 }  // namespace
