@@ -468,8 +468,6 @@ bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t lengt
     return true;
 }
 
-// The session's screen is the caller's now: nobody reads it as text, so the
-// plain-text copy on standard output stops.
 // The link will not be on standard input/output: that is the sysop's
 // terminal now (if it is one).
 void PosixPlatform::linkNotOnStdio() {
@@ -478,7 +476,11 @@ void PosixPlatform::linkNotOnStdio() {
     if (stdinIsLine_ && viewFd_ < 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
 }
 
+// The session's screen is the caller's now: nobody reads it as text, so the
+// plain-text copy on standard output stops. Standard error is no log when it
+// is the caller's link (known from here on, kept after the link closes).
 void PosixPlatform::callerLinkOpened() {
+    setBoardLogLinkDescriptor(link_.inputDescriptor());
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
     viewDeferred_ = false;
@@ -495,8 +497,6 @@ void PosixPlatform::serveSysopSide() {
 }
 
 void PosixPlatform::present() {
-    // Standard error is no log when it is the caller's link (kept once known).
-    if (const int linkFd = link_.inputDescriptor(); linkFd >= 0) setBoardLogLinkDescriptor(linkFd);
     if (viewFd_ >= 0) view_.draw(viewFd_);
     echoBuffer.flush();
 }
