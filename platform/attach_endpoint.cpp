@@ -113,23 +113,23 @@ int AttachEndpoint::watcherCount() const {
     return n;
 }
 
+void AttachEndpoint::stopListening() {
+    listener_.reset();
+    if (path_[0]) ::unlink(path_);
+    ::rmdir(attachFolder);  // only when no other node's socket is in it
+    path_[0] = '\0';
+}
+
 void AttachEndpoint::close() {
     for (Watcher& w : watchers_) w.clear();
-    if (listener_.get() >= 0) {
-        listener_.reset();
-        if (path_[0]) ::unlink(path_);
-        ::rmdir(attachFolder);  // only when no other node's socket is in it
-    }
+    if (listener_.get() >= 0) stopListening();
     path_[0] = '\0';
     polled_ = 0;
 }
 
 void AttachEndpoint::finish(const LocalConsole& screen) {
     if (listener_.get() < 0) return;
-    listener_.reset();  // nobody new from here on
-    if (path_[0]) ::unlink(path_);
-    ::rmdir(attachFolder);
-    path_[0] = '\0';
+    stopListening();  // nobody new from here on
     sendUpdate(screen, monotonicMs());
     uint8_t end[attach::headerSize];
     std::size_t n = attach::writeSimple(attach::msgEnd, end, sizeof end);
