@@ -34,11 +34,13 @@ int prepareFolder() {
     return 0;
 }
 
-// Whether a door still listens on the socket at path.
+// Whether a door still listens on the socket at path. The probe never waits:
+// a listener whose queue is full (its door stopped, say) refuses it at once
+// with EAGAIN, and it is there all the same.
 bool someoneListens(const sockaddr_un& addr) {
-    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (probe.get() < 0) return false;
-    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
 }
 
 }  // namespace
@@ -111,23 +113,23 @@ int AttachEndpoint::watcherCount() const {
     return n;
 }
 
+void AttachEndpoint::stopListening() {
+    listener_.reset();
+    if (path_[0]) ::unlink(path_);
+    ::rmdir(attachFolder);  // only when no other node's socket is in it
+    path_[0] = '\0';
+}
+
 void AttachEndpoint::close() {
     for (Watcher& w : watchers_) w.clear();
-    if (listener_.get() >= 0) {
-        listener_.reset();
-        if (path_[0]) ::unlink(path_);
-        ::rmdir(attachFolder);  // only when no other node's socket is in it
-    }
+    if (listener_.get() >= 0) stopListening();
     path_[0] = '\0';
     polled_ = 0;
 }
 
 void AttachEndpoint::finish(const LocalConsole& screen) {
     if (listener_.get() < 0) return;
-    listener_.reset();  // nobody new from here on
-    if (path_[0]) ::unlink(path_);
-    ::rmdir(attachFolder);
-    path_[0] = '\0';
+    stopListening();  // nobody new from here on
     sendUpdate(screen, monotonicMs());
     uint8_t end[attach::headerSize];
     std::size_t n = attach::writeSimple(attach::msgEnd, end, sizeof end);

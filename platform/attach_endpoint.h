@@ -85,6 +85,8 @@ private:
         }
     };
 
+    // Closes the listener and removes the socket (and the folder, when empty).
+    void stopListening();
     void accept(const LocalConsole& screen, uint64_t nowMs);
     void refuse(int fd, const char* reason);
     void readFrom(Watcher& w);

@@ -20,11 +20,9 @@ constexpr int joinGap = 3;
 }  // namespace
 
 void cursorBytes(const LocalConsole& screen, uint8_t out[3]) {
-    int row = screen.curY < 1 ? 1 : screen.curY > screenRows ? screenRows : screen.curY;
-    int col = screen.curX < 1 ? 1 : screen.curX > screenColumns ? screenColumns : screen.curX;
-    out[0] = static_cast<uint8_t>(row);
-    out[1] = static_cast<uint8_t>(col);
-    out[2] = (screen.cursorShape & 0x2000) ? 0 : 1;
+    out[0] = static_cast<uint8_t>(screen.cursorRow());
+    out[1] = static_cast<uint8_t>(screen.cursorColumn());
+    out[2] = screen.cursorShown() ? 1 : 0;
 }
 
 std::size_t writeHello(uint8_t* out, std::size_t room) {
@@ -167,7 +165,7 @@ void WatchedScreen::setCursor(const uint8_t* p) {
     int col = p[1] < 1 ? 1 : p[1] > screenColumns ? screenColumns : p[1];
     screen_.curY = row;
     screen_.curX = col;
-    screen_.cursorShape = p[2] ? 0x0607 : 0x2000;
+    screen_.cursorShape = p[2] ? 0x0607 : LocalConsole::cursorHiddenBit;
 }
 
 WatchedScreen::Status WatchedScreen::feed(const uint8_t* bytes, std::size_t n) {

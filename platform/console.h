@@ -81,6 +81,7 @@ struct LocalConsole {
     // takes it: start line in the high byte (bit 5 hides the cursor), end
     // line in the low byte. Set through setCursorShape.
     uint16_t cursorShape = 0x0607;
+    static constexpr uint16_t cursorHiddenBit = 0x2000;  // bit 5 of the start line
 
     // Bells rung by the text writer since start (the platform sounds them).
     unsigned bellCount = 0;
@@ -106,6 +107,12 @@ struct LocalConsole {
         cursorShape = static_cast<uint16_t>((startLine << 8) | endLine);
         ++generation;
     }
+    // Whether the cursor shape shows the cursor.
+    bool cursorShown() const { return (cursorShape & cursorHiddenBit) == 0; }
+    // The cursor's cell as it is drawn (from 1, kept on the screen): a cursor
+    // left beyond the right edge stands in the last column.
+    int cursorRow() const { return curY < 1 ? 1 : curY > screenRows ? screenRows : curY; }
+    int cursorColumn() const { return curX < 1 ? 1 : curX > screenColumns ? screenColumns : curX; }
 
     // The text window; an invalid window is ignored.
     void window(int x1, int y1, int x2, int y2);

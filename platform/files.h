@@ -163,7 +163,7 @@ private:
     long position_ = 0;  // in records
     uint8_t access_ = accessReadWrite;
     int heldLock_ = 0;  // LOCK_SH / LOCK_EX held while open, 0 for none
-    int openLock_ = 0;  // the lock of the open itself, while lockRecords() holds more
+    int openLock_ = 0;  // the lock of the open itself; heldLock_ goes back to it at unlockRecords()
     bool notAFile_ = false;
     bool heldByAnother_ = false;
     char name_[256] = {};

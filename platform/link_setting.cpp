@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "support/strings.h"
+
 namespace {
 
 // A decimal number in [0, limit], all of the text.
@@ -12,7 +14,7 @@ bool parseNumber(const char* s, long limit, long& out) {
     if (*s == '\0') return false;
     long v = 0;
     for (; *s; ++s) {
-        if (*s < '0' || *s > '9') return false;
+        if (!isDigit(static_cast<uint8_t>(*s))) return false;
         v = v * 10 + (*s - '0');
         if (v > limit) return false;
     }
@@ -85,7 +87,7 @@ bool environmentKeepsLinkOffStdio() {
     if (s.kind == LinkSetting::Kind::descriptor && (s.fd == 0 || s.fd == 1)) return false;
     for (char** e = environ; *e; ++e) {
         const char* rest = nullptr;
-        if (startsWith(*e, "ORVO_LINK", rest) && *rest >= '0' && *rest <= '9') return false;
+        if (startsWith(*e, "ORVO_LINK", rest) && isDigit(static_cast<uint8_t>(*rest))) return false;
     }
     return true;
 }

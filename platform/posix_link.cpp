@@ -84,8 +84,8 @@ bool PosixLink::openPort(uint16_t port) {
         fail(s.origin, openErrno_ ? std::strerror(openErrno_) : "cannot be used");
         return false;
     }
-    if (owner_) owner_->callerLinkOpened();
     open_ = connected_ = true;
+    if (owner_) owner_->callerLinkOpened();
     telnet_ = s.telnet;
     codec_ = TelnetCodec{};
     tx_.clear();

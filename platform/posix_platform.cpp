@@ -257,7 +257,6 @@ ClockTime PosixPlatform::clockNow() {
 // carrier (the link stops polling at once, so its descriptor alone would not
 // tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
-    drainSignalWakes();
     if (terminateSignal) haltProgram(128 + terminateSignal);
     if (continuedSignalled) {
         // Back from a stop: whatever the terminals show now, the sysop's view
@@ -339,7 +338,13 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
 
         pollfd fds[3 + AttachEndpoint::maxWatchers + 1];
         nfds_t n = 0;
-        if (signalWakeDescriptor() >= 0) fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
+        // The signal wake pipe, emptied only when poll() reports it: the
+        // handlers' flags are what tell the loop what came.
+        int wakeSlot = -1;
+        if (signalWakeDescriptor() >= 0) {
+            wakeSlot = static_cast<int>(n);
+            fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
+        }
         int keySlot = -1;  // a full key queue leaves the keyboard out
         if (keyFd_ >= 0 && keyByteRoom() > 0) {
             keySlot = static_cast<int>(n);
@@ -358,6 +363,7 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
         int r = poll(fds, n, timeout);
         if (r < 0 && errno != EINTR) break;
         if (r < 0) n = attachSlot;  // nothing to serve on a signal's wake-up
+        if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
         attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
         checkSignals();
         if (r > 0 && linkSlot >= 0) {
@@ -462,8 +468,6 @@ bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t lengt
     return true;
 }
 
-// The session's screen is the caller's now: nobody reads it as text, so the
-// plain-text copy on standard output stops.
 // The link will not be on standard input/output: that is the sysop's
 // terminal now (if it is one).
 void PosixPlatform::linkNotOnStdio() {
@@ -472,7 +476,11 @@ void PosixPlatform::linkNotOnStdio() {
     if (stdinIsLine_ && viewFd_ < 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) attachTerminal(STDIN_FILENO);
 }
 
+// The session's screen is the caller's now: nobody reads it as text, so the
+// plain-text copy on standard output stops. Standard error is no log when it
+// is the caller's link (known from here on, kept after the link closes).
 void PosixPlatform::callerLinkOpened() {
+    setBoardLogLinkDescriptor(link_.inputDescriptor());
     if (console.echo == echoToStdout) console.echo = nullptr;
     echoBuffer.flush();
     viewDeferred_ = false;
@@ -489,8 +497,6 @@ void PosixPlatform::serveSysopSide() {
 }
 
 void PosixPlatform::present() {
-    // Standard error is no log when it is the caller's link (kept once known).
-    if (const int linkFd = link_.inputDescriptor(); linkFd >= 0) setBoardLogLinkDescriptor(linkFd);
     if (viewFd_ >= 0) view_.draw(viewFd_);
     echoBuffer.flush();
 }

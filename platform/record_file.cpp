@@ -30,7 +30,7 @@ int RecordFile::reset() {
     position_ = 0;
     access_ = fileMode & 0x07;
     int flags = access_ == accessRead ? O_RDONLY : access_ == accessWrite ? O_WRONLY : O_RDWR;
-    heldLock_ = heldLockFor(fileMode);
+    heldLock_ = openLock_ = heldLockFor(fileMode);
     OpenOutcome outcome;
     int err = openDos(name_, flags, heldLock_, fd_, outcome, true, true);
     notAFile_ = outcome.notAFile;
@@ -42,7 +42,7 @@ int RecordFile::rewrite() {
     if (isOpen()) close();
     position_ = 0;
     access_ = accessReadWrite;
-    heldLock_ = heldLockFor(shareCompat);
+    heldLock_ = openLock_ = heldLockFor(shareCompat);
     OpenOutcome outcome;
     int openErr = openDos(name_, O_RDWR | O_CREAT, heldLock_, fd_, outcome, true);
     notAFile_ = outcome.notAFile;
@@ -160,14 +160,13 @@ int RecordFile::lockRecords() {
         heldByAnother_ = err == rtAccessDenied;
         return err;
     }
-    openLock_ = heldLock_;
     heldLock_ = LOCK_EX;
     return 0;
 }
 
 int RecordFile::unlockRecords() {
     if (!isOpen()) return rtFileNotOpen;
-    if (heldLock_ != LOCK_EX || openLock_ == LOCK_EX) return 0;
+    if (heldLock_ == openLock_) return 0;  // nothing held beyond the open's own lock
     flock(fd_, openLock_ ? openLock_ : LOCK_UN);
     heldLock_ = openLock_;
     return 0;

@@ -121,12 +121,12 @@ void SysopView::drawCells(int fd, const LocalConsole& screen) {
 // The cursor where the console has it, shown or hidden as its shape says
 // (hidden too when its cell is not on the terminal).
 void SysopView::drawCursor(const LocalConsole& screen) {
-    int row = screen.curY < 1 ? 1 : screen.curY > screenRows ? screenRows : screen.curY;
-    int col = screen.curX < 1 ? 1 : screen.curX > screenColumns ? screenColumns : screen.curX;
+    const int row = screen.cursorRow();
+    const int col = screen.cursorColumn();
     const int termRow = layout_.terminalRowOf(row);
     const bool onTerminal = termRow != 0 && col <= layout_.columns;
     if (onTerminal && (termRow_ != termRow || termCol_ != col)) moveTo(termRow, col);
-    int visible = (screen.cursorShape & 0x2000) || !onTerminal ? 0 : 1;
+    int visible = screen.cursorShown() && onTerminal ? 1 : 0;
     if (visible != cursorVisible_) {
         put(visible ? "\x1b[?25h" : "\x1b[?25l");
         cursorVisible_ = visible;

@@ -71,17 +71,15 @@ int TextFile::rewrite() {
 
 int TextFile::rewriteReplacing() {
     if (isOpen()) close();
+    if (!*name_) return rewrite();  // the console
     char path[pathCapacity];
-    if (*name_) {
-        if (!resolveDosPath(name_, std::strlen(name_), path, sizeof path)) return rtPathNotFound;
-        if (!*path) return rtFileNotFound;
-        struct stat st;
-        // Devices, FIFOs and folders are not replaced: written (or refused)
-        // as an ordinary rewrite does.
-        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return rewrite();
-    } else {
-        return rewrite();  // the console
-    }
+    if (!resolveDosPath(name_, std::strlen(name_), path, sizeof path)) return rtPathNotFound;
+    if (!*path) return rtFileNotFound;
+    struct stat old;
+    const bool exists = stat(path, &old) == 0;
+    // Devices, FIFOs and folders are not replaced: written (or refused) as an
+    // ordinary rewrite does.
+    if (exists && !S_ISREG(old.st_mode)) return rewrite();
     pos_ = end_ = 0;
     ctrlZ_ = false;
     writing_ = true;
@@ -89,8 +87,6 @@ int TextFile::rewriteReplacing() {
 
     // The file the name stands for: a symbolic link's target is replaced, so
     // the link the sysop made keeps working.
-    struct stat old;
-    bool exists = stat(path, &old) == 0;
     if (exists) {
         if (!realpath(path, replaced_)) return dosErrorFromErrno(errno, true);
     } else {

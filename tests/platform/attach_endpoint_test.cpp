@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -282,6 +283,24 @@ TEST_F(AttachEndpointTest, AStaleSocketIsReplacedALiveDoorsIsLeftAlone) {
     EXPECT_FALSE(second.endpoint.open(2, why));
     EXPECT_EQ(why, EEXIST);
     EXPECT_EQ(door.endpoint.watcherCount(), 1) << "the live door keeps its socket and watcher";
+
+    // A live door whose queue of waiting watchers is full (the door stopped,
+    // nobody accepts) is still there. (The probe used to wait in connect()
+    // for a place in that queue: the second door hung at its start.)
+    {
+        std::vector<UniqueFd> waiting;
+        for (int i = 0; i < 64; ++i) {
+            UniqueFd w(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strcpy(addr.sun_path, ".orvo-attach/node2");
+            if (::connect(w.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+            waiting.push_back(std::move(w));
+        }
+        ASSERT_LT(waiting.size(), 64u) << "the queue never filled";
+        EXPECT_FALSE(second.endpoint.open(2, why));
+        EXPECT_EQ(why, EEXIST);
+    }
 
     // A folder open to others is closed up; one of another kind is not used.
     door.endpoint.close();

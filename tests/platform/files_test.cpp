@@ -582,6 +582,28 @@ TEST(Sharing, RecordLockHeldAcrossSeveralOperations) {
     EXPECT_EQ(dir.read("orvo.dat"), "wxyz");
 }
 
+// An exclusive open already holds all the record lock can give: letting the
+// records go again keeps the open's own lock. (unlockRecords used to drop it,
+// leaving a deny-all file open to everybody.)
+TEST(Sharing, ExclusiveRecordFileKeepsItsLockAfterUnlockRecords) {
+    TempDir dir;
+    dir.write("x.dat", "abcd");
+    uint8_t saved = fileMode;
+    fileMode = accessReadWrite | shareDenyAll;
+    RecordFile f;
+    f.assign(Text(dir.file("x.dat")), 4);
+    ASSERT_EQ(f.reset(), 0);
+    EXPECT_FALSE(sharedLockFree(dir.file("x.dat")));
+    ASSERT_EQ(f.lockRecords(), 0);
+    ASSERT_EQ(f.unlockRecords(), 0);
+    EXPECT_FALSE(sharedLockFree(dir.file("x.dat"))) << "the open's lock after unlockRecords";
+    ASSERT_EQ(f.unlockRecords(), 0);
+    EXPECT_FALSE(sharedLockFree(dir.file("x.dat"))) << "the open's lock after an unlockRecords alone";
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_TRUE(sharedLockFree(dir.file("x.dat")));
+    fileMode = saved;
+}
+
 TEST(Sharing, CompatRecordFileKeepsItsLockAfterAWrite) {
     // A record write raises the shared lock of a compatibility open for the
     // write only; the open still holds the file against exclusive openers.
