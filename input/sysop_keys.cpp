@@ -98,7 +98,14 @@ void chatMode() {
     newLine();
     writeLineCodes("|B0|08[|03c|11hat |03m|11ode |03i|11nitiated|08]");
     newLine();
-    while (!sessionState.chatEnd) echoChatKey(readKey());
+    while (!sessionState.chatEnd) {
+        // A key that reads as 0 (an arrow, the sysop's own Alt keys, the
+        // closing Alt-C) is no character: written out, the caller's terminal
+        // ignores the NUL while the local screen draws a blank and moves on,
+        // and the two screens part by a column.
+        const uint8_t key = readKey();
+        if (key != 0) echoChatKey(key);
+    }
     writeLineCodes("|08[|03c|11hat |03m|11ode |03t|11erminated|08]");
     newLine();
     sessionState.inChat = false;

@@ -40,8 +40,8 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
         .thenKeys("yo")
         .thenLink("\r")
         .thenKeys("\b")
-        .thenKeys(ext(72))  // Up: echoed as NUL
-        .thenKeys(altZ)     // help line: echoed as NUL
+        .thenKeys(ext(72))  // Up: no character, nothing echoed
+        .thenKeys(altZ)     // help line: nothing echoed
         .thenKeys(altC)
         .thenLink("2");
     EXPECT_EQ(menuWait(), '2');
@@ -57,8 +57,8 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     from += opened.size();
     size_t to = fake.sent.find(closing, from);
     ASSERT_NE(to, std::string::npos);
-    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b" +
-                             std::string(3, '\0');  // Up, Alt-Z and the closing Alt-C
+    // Up, Alt-Z and the closing Alt-C read as 0 and are not echoed.
+    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b";
     EXPECT_EQ(fake.sent.substr(from, to - from), echo);
     EXPECT_NE(fake.sent.find("erminated\x1b[30m]\r\n\r\n", to), std::string::npos);
 
@@ -67,6 +67,25 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     EXPECT_EQ(consoleRow(4), "hiyo");
     EXPECT_EQ(consoleAttr(1, 4), 0x07);
     EXPECT_EQ(consoleAttr(3, 4), 0x0F);
+}
+
+// An arrow or an Alt key typed in chat was echoed as NUL: the caller's
+// terminal ignored it, the sysop's screen drew a blank there, and from then
+// on the two showed the chat a column apart.
+TEST_F(SysopKeys, ChatKeysWithoutACharacterLeaveTheSysopScreenInStepWithTheCaller) {
+    console.window(1, 1, 80, 23);
+    fake.thenKeys(altC)
+        .thenLink("ab")
+        .thenKeys(ext(75))  // Left
+        .thenLink("cd")
+        .thenKeys(altZ)
+        .thenKeys(altZ)
+        .thenLink("ef")
+        .thenKeys(altC)
+        .thenLink("2");
+    EXPECT_EQ(menuWait(), '2');
+    EXPECT_EQ(fake.sent.find('\0'), std::string::npos);
+    EXPECT_EQ(consoleRow(4), "abcdef[chat mode terminated]");
 }
 
 TEST_F(SysopKeys, CallerHangingUpDuringChatEndsWithTheCarrierMessage) {
