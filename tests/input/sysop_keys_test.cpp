@@ -5,6 +5,8 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
+#include "term/ansi.h"
+#include "tests/harness/vterm_screen.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -86,6 +88,28 @@ TEST_F(SysopKeys, ChatKeysWithoutACharacterLeaveTheSysopScreenInStepWithTheCalle
     EXPECT_EQ(menuWait(), '2');
     EXPECT_EQ(fake.sent.find('\0'), std::string::npos);
     EXPECT_EQ(consoleRow(4), "abcdef[chat mode terminated]");
+}
+
+// After a chat the caller's typing in the line editor came out below the
+// chat's last line, over the art, in the chat's colours, and no longer in
+// the editor's line.
+TEST_F(SysopKeys, AfterChatTheCursorAndColoursAreWhereTheCallerLeftThem) {
+    console.window(1, 1, 80, 23);
+    gotoXY(19, 3);
+    setColours(15, 1);
+    fake.sent.clear();
+    fake.thenKeys(altC).thenLink("hi\r").thenKeys("yo\r").thenKeys(altC).thenLink("2");
+    EXPECT_EQ(menuWait(), '2');
+    EXPECT_EQ(console.whereX(), 19);
+    EXPECT_EQ(console.whereY(), 3);
+    EXPECT_EQ(currentForeground(), 15);
+    EXPECT_EQ(currentBackground(), 1);
+    VtermScreen caller;
+    caller.feed("\x1b[3;19H\x1b[1;37;44m" + fake.sent + "X");
+    EXPECT_EQ(caller.charAt(19, 3), 'X');
+    EXPECT_EQ(caller.attrAt(19, 3), 0x1F);
+    EXPECT_EQ(consoleRow(6), "hi");
+    EXPECT_EQ(consoleRow(7), "yo");
 }
 
 TEST_F(SysopKeys, CallerHangingUpDuringChatEndsWithTheCarrierMessage) {
