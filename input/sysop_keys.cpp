@@ -8,6 +8,7 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "serial/fossil_port.h"
@@ -95,11 +96,25 @@ void sysopKey(uint8_t scanCode) {
 void chatMode() {
     sessionState.chatEnd = false;
     sessionState.inChat = true;
+    // Chat writes where the cursor is; what the caller was doing goes on
+    // from the same place and in the same colours once it ends (typing in
+    // the line editor, say, lands in its line and not below the chat).
+    const uint8_t x = static_cast<uint8_t>(console.whereX()), y = static_cast<uint8_t>(console.whereY());
+    const uint8_t fg = currentForeground(), bg = currentBackground();
     newLine();
     writeLineCodes("|B0|08[|03c|11hat |03m|11ode |03i|11nitiated|08]");
     newLine();
-    while (!sessionState.chatEnd) echoChatKey(readKey());
+    while (!sessionState.chatEnd) {
+        // A key that reads as 0 (an arrow, the sysop's own Alt keys, the
+        // closing Alt-C) is no character: written out, the caller's terminal
+        // ignores the NUL while the local screen draws a blank and moves on,
+        // and the two screens part by a column.
+        const uint8_t key = readKey();
+        if (key != 0) echoChatKey(key);
+    }
     writeLineCodes("|08[|03c|11hat |03m|11ode |03t|11erminated|08]");
     newLine();
+    gotoXY(x, y);
+    setColours(fg, bg);
     sessionState.inChat = false;
 }

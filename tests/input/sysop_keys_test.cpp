@@ -5,6 +5,8 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
+#include "term/ansi.h"
+#include "tests/harness/vterm_screen.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -40,8 +42,8 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
         .thenKeys("yo")
         .thenLink("\r")
         .thenKeys("\b")
-        .thenKeys(ext(72))  // Up: echoed as NUL
-        .thenKeys(altZ)     // help line: echoed as NUL
+        .thenKeys(ext(72))  // Up: no character, nothing echoed
+        .thenKeys(altZ)     // help line: nothing echoed
         .thenKeys(altC)
         .thenLink("2");
     EXPECT_EQ(menuWait(), '2');
@@ -57,8 +59,8 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     from += opened.size();
     size_t to = fake.sent.find(closing, from);
     ASSERT_NE(to, std::string::npos);
-    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b" +
-                             std::string(3, '\0');  // Up, Alt-Z and the closing Alt-C
+    // Up, Alt-Z and the closing Alt-C read as 0 and are not echoed.
+    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b";
     EXPECT_EQ(fake.sent.substr(from, to - from), echo);
     EXPECT_NE(fake.sent.find("erminated\x1b[30m]\r\n\r\n", to), std::string::npos);
 
@@ -67,6 +69,47 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     EXPECT_EQ(consoleRow(4), "hiyo");
     EXPECT_EQ(consoleAttr(1, 4), 0x07);
     EXPECT_EQ(consoleAttr(3, 4), 0x0F);
+}
+
+// An arrow or an Alt key typed in chat was echoed as NUL: the caller's
+// terminal ignored it, the sysop's screen drew a blank there, and from then
+// on the two showed the chat a column apart.
+TEST_F(SysopKeys, ChatKeysWithoutACharacterLeaveTheSysopScreenInStepWithTheCaller) {
+    console.window(1, 1, 80, 23);
+    fake.thenKeys(altC)
+        .thenLink("ab")
+        .thenKeys(ext(75))  // Left
+        .thenLink("cd")
+        .thenKeys(altZ)
+        .thenKeys(altZ)
+        .thenLink("ef")
+        .thenKeys(altC)
+        .thenLink("2");
+    EXPECT_EQ(menuWait(), '2');
+    EXPECT_EQ(fake.sent.find('\0'), std::string::npos);
+    EXPECT_EQ(consoleRow(4), "abcdef[chat mode terminated]");
+}
+
+// After a chat the caller's typing in the line editor came out below the
+// chat's last line, over the art, in the chat's colours, and no longer in
+// the editor's line.
+TEST_F(SysopKeys, AfterChatTheCursorAndColoursAreWhereTheCallerLeftThem) {
+    console.window(1, 1, 80, 23);
+    gotoXY(19, 3);
+    setColours(15, 1);
+    fake.sent.clear();
+    fake.thenKeys(altC).thenLink("hi\r").thenKeys("yo\r").thenKeys(altC).thenLink("2");
+    EXPECT_EQ(menuWait(), '2');
+    EXPECT_EQ(console.whereX(), 19);
+    EXPECT_EQ(console.whereY(), 3);
+    EXPECT_EQ(currentForeground(), 15);
+    EXPECT_EQ(currentBackground(), 1);
+    VtermScreen caller;
+    caller.feed("\x1b[3;19H\x1b[1;37;44m" + fake.sent + "X");
+    EXPECT_EQ(caller.charAt(19, 3), 'X');
+    EXPECT_EQ(caller.attrAt(19, 3), 0x1F);
+    EXPECT_EQ(consoleRow(6), "hi");
+    EXPECT_EQ(consoleRow(7), "yo");
 }
 
 TEST_F(SysopKeys, CallerHangingUpDuringChatEndsWithTheCarrierMessage) {
