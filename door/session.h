@@ -4,3 +4,6 @@
 void startDoor();
 void openFossil();
 void doorExit();
+// Default attributes and a line start for the caller's terminal, unless the
+// caller is gone.
+void leaveCallerTerminal();

@@ -5,6 +5,7 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
+#include "door/session.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
@@ -31,6 +32,9 @@ constexpr uint8_t keyReturn = 13;
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
     if (sessionState.localMode) haltProgram(0);
+    // A terminal the board handed over stays the board's after the hang-up:
+    // it gets the door's ending as any other way out gives it.
+    if (fossilLineOutlivesHangUp()) leaveCallerTerminal();
     sessionState.lineGivenUp = true;
     fossilSetDtr(false);
     platform().delayMs(2000);

@@ -50,6 +50,10 @@ public:
     virtual uint8_t receive() = 0;
     // Lowering DTR drops the caller.
     virtual void setDtr(bool raise) = 0;
+    // Whether the line itself stays with the board when DTR is lowered (a
+    // terminal or pipe the board handed over, which the door only lets go):
+    // the caller's terminal is then still in use after the door.
+    virtual bool lineOutlivesHangUp() const { return false; }
     virtual void close() = 0;
 
     // --- the polling face of the platform's waits ------------------------

@@ -311,7 +311,12 @@ void PosixLink::setDtr(bool raise) {
         return;
     }
     if (raise) return;
-    if (socket_) ::shutdown(writeFd_, SHUT_RDWR);
+    // A socket is shut; a terminal or pipe the board handed over stays the
+    // board's, so what the door sent it is written out before letting go.
+    if (socket_)
+        ::shutdown(writeFd_, SHUT_RDWR);
+    else
+        flushFor(closeFlushMs);
     lose();
     releaseLink();
 }

@@ -83,4 +83,6 @@ bool fossilStatus() { return link().status().carrier; }
 
 void fossilSetDtr(bool raise) { link().setDtr(raise); }
 
+bool fossilLineOutlivesHangUp() { return link().lineOutlivesHangUp(); }
+
 void fossilClose() { link().close(); }

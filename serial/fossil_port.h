@@ -21,6 +21,9 @@ bool fossilCharReady();
 uint8_t fossilReceive();
 bool fossilStatus();
 void fossilSetDtr(bool raise);
+// True when the caller's terminal stays in use after a hang-up (a terminal
+// the board handed over rather than a modem line or a socket).
+bool fossilLineOutlivesHangUp();
 void fossilClose();
 
 // The line byte of fossilSetLine: data bits in bits 0-1, stop bits in bit 2,

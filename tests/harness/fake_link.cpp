@@ -90,6 +90,8 @@ void FakeLink::close() { record("close"); }
 
 bool FakeLink::inputBuffered() const { return !world_.linkInput.empty(); }
 
+bool FakeLink::lineOutlivesHangUp() const { return world_.lineOutlivesHangUp; }
+
 void FakeLink::setHandleOverride(int fd) {
     record("setHandleOverride").fd = fd;
     world_.handleOverride = fd;

@@ -47,6 +47,7 @@ public:
     int inputDescriptor() const override { return -1; }
     short pollEvents() const override { return 0; }
     bool inputBuffered() const override;
+    bool lineOutlivesHangUp() const override;
     void pump() override {}
     void shutdown() override {}
     void setHandleOverride(int fd) override;

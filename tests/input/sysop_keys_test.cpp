@@ -6,6 +6,7 @@
 #include "input/status_bar.h"
 #include "input/time_limit.h"
 #include "term/ansi.h"
+#include "term/output.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/input/input_fixture.h"
 
@@ -166,6 +167,20 @@ TEST_F(SysopKeys, AltHOnAModemThatKeepsCarrierSendsEscapeAndHangUp) {
         if (calls[i].name == "setDtr") lastDtr = i;
     }
     EXPECT_GT(lastDtr, lastSend);
+}
+
+// Alt-H on a caller whose terminal the board handed over (a pty on the
+// door's standard input/output) left that terminal in the door's last
+// colours and mid-line for the board's next prompt.
+TEST_F(SysopKeys, AltHOnABoardsTerminalLeavesItInDefaultColoursAtALineStart) {
+    fake.lineOutlivesHangUp = true;
+    sessionState.fossilActive = true;
+    setColours(15, 1);
+    writeRaw("menu");
+    const size_t before = fake.sent.size();
+    fake.pushKeys(altH);
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_EQ(fake.sent.substr(before, 6), "\x1b[0m\r\n");
 }
 
 TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
