@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/attach_watcher.h"
+#include "sysop/attach_watcher.h"
 #include "app/driver.h"
 #include "app/program_info.h"
 #include "door/command_line.h"
 #include "platform/command_args.h"
 #include "platform/link_setting.h"
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {

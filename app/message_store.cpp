@@ -4,11 +4,11 @@
 
 #include "door/door_state.h"
 #include "input/status_bar.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "support/strings.h"
 
 MessageRecord messageRecord;

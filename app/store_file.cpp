@@ -8,7 +8,7 @@
 #include "app/message_store.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 
 namespace {
 

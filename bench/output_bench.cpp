@@ -20,12 +20,12 @@
 #include <thread>
 
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 #include "serial/fossil_port.h"
 #include "term/ansi_file.h"
-#include "term/local_screen.h"
+#include "sysop/local_screen.h"
 #include "term/pipe_codes.h"
 #include "tests/harness/fake_platform.h"
 

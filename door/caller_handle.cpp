@@ -4,7 +4,7 @@
 #include "door/local_messages.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 #include "support/strings.h"
 
 void takeCallerHandle(int fd) { platform().link().setHandleOverride(fd); }

@@ -5,7 +5,7 @@
 #include "door/door_state.h"
 #include "door/local_messages.h"
 #include "platform/command_args.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
 

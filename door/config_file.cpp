@@ -4,7 +4,7 @@
 #include "door/local_messages.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "support/strings.h"
 
 ShortString<60> startLines[5];

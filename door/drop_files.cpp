@@ -7,7 +7,7 @@
 #include "door/drop_reader.h"
 #include "door/local_messages.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "support/strings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "support/strings.h"
 
 class DropReader {

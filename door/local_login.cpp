@@ -2,7 +2,7 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"

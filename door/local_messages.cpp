@@ -1,7 +1,7 @@
 #include "door/local_messages.h"
 
 #include "platform/board_log.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"

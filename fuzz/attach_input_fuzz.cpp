@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/attach_protocol.h"
-#include "platform/key_decoder.h"
+#include "sysop/attach_protocol.h"
+#include "sysop/key_decoder.h"
 
 namespace {
 

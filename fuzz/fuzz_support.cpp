@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "door/door_state.h"
-#include "platform/console.h"
-#include "term/local_screen.h"
+#include "sysop/console.h"
+#include "sysop/local_screen.h"
 
 std::string FuzzInput::take(std::size_t n) {
     if (n > size_ - pos_) n = size_ - pos_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "sysop/key_decoder.h"
 
 namespace {
 bool knownScanCode(uint8_t s) {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
-#include "term/local_screen.h"
+#include "sysop/console.h"
+#include "sysop/local_screen.h"
 
 namespace {
 void checkAfterByte(int fromX, int fromY, uint8_t byte) {

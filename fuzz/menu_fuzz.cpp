@@ -6,7 +6,7 @@
 // menu's, and the cursor stays inside the window.
 
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/program_exit.h"
 #include "widgets/menu.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/telnet.h"
+#include "support/telnet.h"
 
 namespace {
 struct Decoded {

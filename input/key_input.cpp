@@ -12,7 +12,7 @@
 #include "input/time_limit.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
-#include "support/multitasker.h"
+#include "door/multitasker.h"
 #include "term/screen_repaint.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "input/status_bar.h"
 
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "support/strings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "door/door_state.h"
 #include "platform/command_args.h"
-#include "platform/cp437.h"
+#include "support/cp437.h"
 #include "support/strings.h"
 
 namespace {

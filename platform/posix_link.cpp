@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/monotonic_clock.h"
 #include "platform/terminal_modes.h"
 

@@ -17,7 +17,7 @@
 #include "platform/link_ring.h"
 #include "platform/link_serial_line.h"
 #include "platform/link_setting.h"
-#include "platform/telnet.h"
+#include "support/telnet.h"
 #include "platform/unique_fd.h"
 
 // What the link tells the one who owns it (the POSIX platform): the door's

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/file_open.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"

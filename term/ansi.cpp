@@ -6,7 +6,7 @@
 #include "term/ansi.h"
 
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "term/output.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "input/key_input.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "term/ansi.h"
-#include "term/local_screen.h"
+#include "sysop/local_screen.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
 

@@ -1,6 +1,6 @@
 #include "term/caller_utf8.h"
 
-#include "platform/cp437.h"
+#include "support/cp437.h"
 
 namespace {
 

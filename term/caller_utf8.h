@@ -1,6 +1,6 @@
 // The caller's UTF-8: CP437 text goes out as the UTF-8 form of each glyph,
 // and the caller's UTF-8 comes back as CP437 bytes. The glyphs are the one
-// CP437 table (platform/cp437.h) the sysop's view draws with.
+// CP437 table (support/cp437.h) the sysop's view draws with.
 //
 // Out: bytes 0-127 (controls, escape sequences, ASCII) pass unchanged; each
 // byte 128-255 becomes the 2 or 3 bytes of its glyph, so byte 255 never

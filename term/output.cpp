@@ -5,7 +5,7 @@
 #include "door/door_state.h"
 #include "serial/fossil_port.h"
 #include "term/caller_utf8.h"
-#include "term/local_screen.h"
+#include "sysop/local_screen.h"
 
 namespace {
 

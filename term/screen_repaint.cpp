@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "door/door_state.h"
-#include "platform/console.h"
-#include "platform/sysop_terminal.h"
+#include "sysop/console.h"
+#include "sysop/sysop_terminal.h"
 #include "term/output.h"
 
 namespace {

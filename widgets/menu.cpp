@@ -4,7 +4,7 @@
 
 #include "door/door_state.h"
 #include "input/key_input.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "term/ansi.h"
 #include "term/pipe_codes.h"
 

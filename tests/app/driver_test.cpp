@@ -11,7 +11,7 @@
 #include "app/driver.h"
 #include "app/message_store.h"
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/files.h"
 #include "tests/harness/command_line.h"
 #include "tests/harness/fake_platform.h"

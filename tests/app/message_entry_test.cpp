@@ -11,7 +11,7 @@
 #include "app/message_store.h"
 #include "app/store_file.h"
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/program_exit.h"
 #include "term/ansi.h"
 #include "tests/harness/caller_session.h"

@@ -6,7 +6,7 @@
 
 #include "app/message_store.h"
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/store_layout.h"

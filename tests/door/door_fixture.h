@@ -10,7 +10,7 @@
 
 #include "door/config_file.h"
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "tests/harness/command_line.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"

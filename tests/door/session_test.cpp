@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/program_exit.h"
-#include "support/multitasker.h"
+#include "door/multitasker.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

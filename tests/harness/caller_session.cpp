@@ -1,7 +1,7 @@
 #include "tests/harness/caller_session.h"
 
 #include "door/door_state.h"
-#include "support/multitasker.h"
+#include "door/multitasker.h"
 #include "tests/harness/fake_platform.h"
 
 void startCallerSession(FakePlatform& fake, bool local) {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "door/door_state.h"
-#include "platform/console.h"
-#include "platform/line_input.h"
+#include "sysop/console.h"
+#include "sysop/line_input.h"
 #include "platform/program_exit.h"
-#include "term/local_screen.h"
+#include "sysop/local_screen.h"
 
 namespace {
 constexpr uint64_t dayMs = 24ull * 3600 * 1000;

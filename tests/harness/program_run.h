@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 
 // Runs fn. Returns the exit code when it ended the program (haltProgram or a
 // run-time error), or -1 when it returned normally.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 
 namespace {
 

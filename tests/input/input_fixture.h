@@ -7,8 +7,8 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "platform/console.h"
-#include "support/multitasker.h"
+#include "sysop/console.h"
+#include "door/multitasker.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 

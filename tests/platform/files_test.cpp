@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "tests/harness/fake_platform.h"

@@ -23,7 +23,7 @@
 #include "platform/posix_link.h"
 #include "platform/terminal_modes.h"
 #include "platform/unique_fd.h"
-#include "platform/telnet.h"
+#include "support/telnet.h"
 
 namespace {
 

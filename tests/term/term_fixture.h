@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "platform/console.h"
-#include "term/local_screen.h"
+#include "sysop/console.h"
+#include "sysop/local_screen.h"
 #include "tests/harness/caller_session.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "term/ansi.h"
 #include "tests/harness/caller_session.h"
 #include "tests/harness/fake_platform.h"

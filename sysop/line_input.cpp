@@ -1,6 +1,6 @@
-#include "platform/line_input.h"
+#include "sysop/line_input.h"
 
-#include "platform/console.h"
+#include "sysop/console.h"
 
 int consoleReadLine(Platform& p, Text& line, int capacity) {
     if (capacity > 255) capacity = 255;

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/view_layout.h"
+#include "sysop/console.h"
+#include "sysop/view_layout.h"
 
 class SysopView {
 public:

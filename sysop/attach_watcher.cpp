@@ -2,7 +2,7 @@
 // It connects to the door's socket, draws the door's local screen on this
 // terminal (any size) and passes the keys typed here to the door as its local
 // keyboard's. Ctrl-] detaches; the door's end ends it too.
-#include "app/attach_watcher.h"
+#include "sysop/attach_watcher.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,9 +16,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/attach_endpoint.h"
-#include "platform/attach_protocol.h"
-#include "platform/sysop_terminal.h"
+#include "sysop/attach_endpoint.h"
+#include "sysop/attach_protocol.h"
+#include "sysop/sysop_terminal.h"
 #include "platform/unique_fd.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/multitasker.h"
+#include "door/multitasker.h"
 #include "tests/harness/fake_platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Signals and the terminal's raw mode are in terminal_modes.cpp.
 // One file, though long: the class is private to it, and its one poll serves
 // the sysop's terminal, the watchers and the link together.
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,16 +19,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/attach_endpoint.h"
+#include "sysop/attach_endpoint.h"
 #include "platform/board_log.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/line_input.h"
+#include "sysop/console.h"
+#include "support/cp437.h"
+#include "sysop/key_decoder.h"
+#include "sysop/line_input.h"
 #include "platform/monotonic_clock.h"
 #include "platform/posix_link.h"
 #include "platform/program_exit.h"
-#include "platform/sysop_terminal.h"
+#include "sysop/sysop_terminal.h"
 #include "platform/terminal_modes.h"
 #include "platform/unique_fd.h"
 

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 #include "platform/program_exit.h"
 
 namespace {

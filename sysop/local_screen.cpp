@@ -2,12 +2,12 @@
 //
 // All parser state lives in `localScreen`, so a sequence may arrive split at
 // any byte. Nothing here allocates; the parameter text is a fixed Text.
-#include "term/local_screen.h"
+#include "sysop/local_screen.h"
 
 #include <bit>
 #include <cstring>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "support/strings.h"
 
 LocalScreenState localScreen;

@@ -1,12 +1,12 @@
-#include "platform/sysop_terminal.h"
+#include "sysop/sysop_terminal.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "sysop/console.h"
+#include "support/cp437.h"
 
 int SysopView::sgrOf(uint8_t attr, char* out) {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;

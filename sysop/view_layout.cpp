@@ -1,8 +1,8 @@
-#include "platform/view_layout.h"
+#include "sysop/view_layout.h"
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 
 ViewLayout ViewLayout::forTerminal(int rows, int columns) {
     ViewLayout v;

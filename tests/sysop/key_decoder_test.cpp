@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "support/cp437.h"
+#include "sysop/key_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/attach_endpoint.h"
+#include "sysop/attach_endpoint.h"
 
 #include <cerrno>
 #include <cstdio>

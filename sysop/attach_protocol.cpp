@@ -1,4 +1,4 @@
-#include "platform/attach_protocol.h"
+#include "sysop/attach_protocol.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/sysop_terminal.h"
-#include "platform/view_layout.h"
+#include "sysop/console.h"
+#include "sysop/sysop_terminal.h"
+#include "sysop/view_layout.h"
 #include "tests/harness/pty_tools.h"
 #include "tests/harness/vterm_screen.h"
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/program_exit.h"
-#include "support/file_access.h"
+#include "platform/file_access.h"
 #include "tests/harness/fake_platform.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/temp_dir.h"

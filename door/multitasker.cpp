@@ -1,4 +1,4 @@
-#include "support/multitasker.h"
+#include "door/multitasker.h"
 
 #include "door/door_state.h"
 #include "platform/platform.h"

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 
 namespace attach {
 

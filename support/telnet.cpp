@@ -1,4 +1,4 @@
-#include "platform/telnet.h"
+#include "support/telnet.h"
 
 using namespace telnet;
 

@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
+#include "host/posix_platform.h"
 #include "platform/program_exit.h"
-#include "platform/sysop_terminal.h"
+#include "sysop/sysop_terminal.h"
 #include "tests/harness/pty_tools.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/attach_endpoint.h"
-#include "platform/attach_protocol.h"
+#include "sysop/attach_endpoint.h"
+#include "sysop/attach_protocol.h"
 #include "tests/harness/pty_tools.h"
 #include "tests/harness/temp_dir.h"
 

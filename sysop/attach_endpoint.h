@@ -16,8 +16,8 @@
 #include <poll.h>
 #include <sys/types.h>
 
-#include "platform/attach_protocol.h"
-#include "platform/console.h"
+#include "sysop/attach_protocol.h"
+#include "sysop/console.h"
 #include "platform/unique_fd.h"
 
 // The folder (relative to the door's folder) that holds the sockets, and the

@@ -1,8 +1,8 @@
-#include "support/file_access.h"
+#include "platform/file_access.h"
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 

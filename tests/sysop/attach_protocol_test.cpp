@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/attach_protocol.h"
+#include "sysop/attach_protocol.h"
 
 using namespace attach;
 
