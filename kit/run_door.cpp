@@ -26,15 +26,21 @@ constexpr const char* kitSwitches =
     "  --help           this summary\n"
     "  --version        the program's name and version\n";
 
+const char* programName(const DoorInfo& info) { return info.program ? info.program : info.name; }
+
 // --version and --help, answered before anything else starts.
 bool answerInfo(int argc, char** argv, const DoorInfo& info, int& code) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", info.name, info.version);
+            std::printf("%s %s\n", programName(info), info.version);
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: %s [switches]\n", argc > 0 && argv[0] ? argv[0] : "door");
-            if (info.summary) std::fputs(info.summary, stdout);
-            std::fputs(kitSwitches, stdout);
+            if (info.help) {
+                std::fputs(info.help, stdout);
+            } else {
+                std::printf("Usage: %s [switches]\n", programName(info));
+                if (info.summary) std::fputs(info.summary, stdout);
+                std::fputs(kitSwitches, stdout);
+            }
         } else {
             continue;
         }
@@ -52,7 +58,7 @@ int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
     if (argc >= 2 && std::strcmp(argv[1], "--attach") == 0) {
         int node = 1;
         if (argc > 3 || !attachNodeFromArgument(argc == 3 ? argv[2] : nullptr, node)) {
-            std::fprintf(stderr, "usage: %s --attach [NODE]   (NODE: 1 to 255)\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --attach [NODE]   (NODE: 1 to 255)\n", programName(info));
             return 1;
         }
         return runAttachWatcher(node);

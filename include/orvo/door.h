@@ -37,8 +37,11 @@ enum ExitCode : int {
 };
 
 struct DoorInfo {
-    // The door's name: the status bar, --version, the board's log.
+    // The door's name, as the status bar shows it.
     const char* name = "door";
+    // The program's name: --version, the usage line, the board's log lines
+    // ("door: node 1: ..."). Default: the door's name.
+    const char* program = nullptr;
     // The configuration file in the door's folder (four lines: drop-file
     // kind 1-4, the drop file's folder, the sysop's name, the board's name).
     const char* configFile = "door.cfg";
@@ -46,6 +49,8 @@ struct DoorInfo {
     const char* version = "1.0";
     // --help prints this (the switches the kit takes are listed after it).
     const char* summary = nullptr;
+    // Or, when set, --help prints this text alone.
+    const char* help = nullptr;
     // Called once the platform is in place and before the session starts:
     // a door's own command words (a setup mode) go here. May end the
     // program with exitDoor.
