@@ -96,7 +96,12 @@ int runMainScreen() {
     for (;;) {
         int result = runMainScreen();
         if (result == menuQuit) break;
-        if (result == menuEnter) enterMessage();
+        if (result == menuEnter) {
+            enterMessage();
+            // Declined or not, the main screen shows what the store holds
+            // now: another node may have posted meanwhile.
+            rereadStore();
+        }
     }
 
     closeStore();
