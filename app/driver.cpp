@@ -96,12 +96,10 @@ int runMainScreen() {
     for (;;) {
         int result = runMainScreen();
         if (result == menuQuit) break;
-        if (result == menuEnter) {
-            enterMessage();
-            // Declined or not, the main screen shows what the store holds
-            // now: another node may have posted meanwhile.
-            rereadStore();
-        }
+        // A declined posting leaves the main screen to show what the store
+        // holds now (another node may have posted meanwhile); a stored one
+        // shows this caller's posting.
+        if (result == menuEnter && !enterMessage()) rereadStore();
     }
 
     closeStore();

@@ -1,7 +1,7 @@
 // The message store file, held open from start-up to Quit.
 //
-// The record is read at start-up and again whenever the main screen comes
-// back (a posting declined here may find another node's newer one). A confirmed posting is written at
+// The record is read at start-up and again when a posting is declined (the
+// main screen then shows another node's newer posting). A confirmed posting is written at
 // once, in one step with the bulletin file and under the store's exclusive
 // record lock: the record as it stands on the disk now (another node's
 // newer posting, the sysop's setup fields) gets this posting's lines and
