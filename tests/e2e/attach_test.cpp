@@ -1,6 +1,7 @@
 // The sysop watching a call with `orvo --attach`: the door on a socket link
 // with nobody at its terminal, watchers on ptys of their own.
 #include "tests/harness/board_session.h"
+#include "tests/harness/other_user.h"
 #include "tests/harness/watcher_process.h"
 
 #include <csignal>
@@ -305,12 +306,13 @@ TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
 // Another user on the machine cannot reach the door's socket; the call does
 // not notice.
 TEST(Attach, AnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the watcher as another user";
     Call call;
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
     ASSERT_EQ(::chmod(call.board.dir.path().c_str(), 0755), 0);
+    std::string whyNot;
+    if (!canRunAsOtherUser(orvoBinary(), call.board.dir.path(), whyNot)) GTEST_SKIP() << whyNot;
     WatcherProcess::Options o = watcherIn(call.board);
-    o.uid = 65534;
+    o.uid = otherUserId;
     WatcherProcess other(o);
     other.start();
     EXPECT_EQ(other.waitExit(exitMs), 1);
