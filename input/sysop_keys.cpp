@@ -31,7 +31,7 @@ constexpr uint8_t keyReturn = 13;
 // Drops the line: DTR low first; a modem that keeps the carrier gets the
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
-    if (sessionState.localMode) haltProgram(0);
+    if (sessionState.localMode) haltProgram(0, "hung up by the sysop");
     // A terminal the board handed over stays the board's after the hang-up:
     // it gets the door's ending as any other way out gives it.
     if (fossilLineOutlivesHangUp()) leaveCallerTerminal();
@@ -45,7 +45,7 @@ constexpr uint8_t keyReturn = 13;
         platform().delayMs(1000);
     }
     fossilSetDtr(false);
-    haltProgram(0);
+    haltProgram(0, "hung up by the sysop");
 }
 
 void toggleKeyHelp() {
@@ -91,7 +91,7 @@ void sysopKey(uint8_t scanCode) {
         break;
     case scanAltK:
         writeLineCodes(doorConfig.kickMessage);
-        haltProgram(69);
+        haltProgram(69, "kicked by the sysop");
     default:
         break;
     }
