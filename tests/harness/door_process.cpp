@@ -130,7 +130,8 @@ std::string DoorProcess::errorOutput() const { return readErrorFile(errFd_); }
 void DoorProcess::checkSanitizers() {
     if (sanitizersChecked_ || pid_ <= 0) return;
     sanitizersChecked_ = true;
-    failOnSanitizerReport(exited_ ? exitStatus_ : -1, errorOutput(), "the door (" + opt_.binary + ")");
+    const std::string errors = opt_.errorsOnTerminal ? errorOutput() + callerOut_ + sysopOut_ : errorOutput();
+    failOnSanitizerReport(exited_ ? exitStatus_ : -1, errors, "the door (" + opt_.binary + ")");
 }
 
 void DoorProcess::start() {
@@ -171,7 +172,7 @@ void DoorProcess::start() {
         dup2(stdio, 1);
         // Errors go where the board would log them: not onto the caller's
         // line, into a file the test reads.
-        dup2(errFd_ >= 0 ? errFd_ : devnull, 2);
+        dup2(opt_.errorsOnTerminal && stdio != devnull ? stdio : errFd_ >= 0 ? errFd_ : devnull, 2);
         setSanitizerEnvironment();
         const bool inherited = opt_.link == Link::socket || opt_.link == Link::inheritedPty;
         if (inherited) dup2(callerChild, opt_.socketFd);

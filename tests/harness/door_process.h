@@ -32,6 +32,9 @@ public:
         std::string earlierLog;      // what the board's log (the door's standard error) holds already
         bool unprivileged = false;   // run as nobody when the tests run as root
         int sysopRows = 25, sysopColumns = 80;  // the size of the sysop's terminal
+        // Standard error on the terminal of standard input/output too (the
+        // caller's pty, or the sysop's), as for a program typed by hand.
+        bool errorsOnTerminal = false;
     };
 
     explicit DoorProcess(Options options);
