@@ -11,21 +11,33 @@
 
 namespace orvo {
 
+namespace {
+
+Nav navOf(NavKey nav) {
+    switch (nav) {
+    case NavKey::up: return Nav::up;
+    case NavKey::down: return Nav::down;
+    case NavKey::left: return Nav::left;
+    case NavKey::right: return Nav::right;
+    case NavKey::home: return Nav::home;
+    case NavKey::end: return Nav::end;
+    case NavKey::del: return Nav::del;
+    case NavKey::none: break;
+    }
+    return Nav::none;
+}
+
+}  // namespace
+
 Key readKey() {
+    const ::Key read = ::readKey();
     Key key;
-    key.byte = ::readKey();
-    if (key.byte != 0) return key;
-    if (navKeys.navUp) key.nav = Nav::up;
-    else if (navKeys.navDown) key.nav = Nav::down;
-    else if (navKeys.navLeft) key.nav = Nav::left;
-    else if (navKeys.navRight) key.nav = Nav::right;
-    else if (navKeys.navHome) key.nav = Nav::home;
-    else if (navKeys.navEnd) key.nav = Nav::end;
-    else if (navKeys.navDelete) key.nav = Nav::del;
+    key.byte = read.byte;
+    if (key.byte == 0) key.nav = navOf(read.nav);
     return key;
 }
 
-bool keyWaiting() { return ::keyWaiting(); }
+bool keyWaiting() { return ::keyWaiting(0); }
 
 Line editLine(std::string_view initial, int maxLength) {
     uint8_t most = static_cast<uint8_t>(maxLength < 1 ? 1 : maxLength > 255 ? 255 : maxLength);
