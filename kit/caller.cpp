@@ -8,7 +8,7 @@ namespace orvo {
 namespace {
 
 template <int N>
-std::string_view view(const ShortString<N>& s) { return {s.chars(), s.length()}; }
+std::string_view view(const ShortString<N>& s) { return s.view(); }
 
 LinkKind linkKindOfSession() {
     if (sessionState.localMode) return LinkKind::local;
