@@ -75,7 +75,7 @@ void readDoorSys(DropReader& in) {
     // "/N" is the sysop's word for this start, over the file's node, as for
     // DOOR32.SYS; a node of 0 is node 1.
     const auto node = static_cast<uint8_t>(in.number());
-    if (!sessionState.nodeSwitchGiven) callerInfo.nodeNumber = node == 0 ? 1 : node;
+    if (!sessionState.nodeSwitchGiven) setCallerNode(node == 0 ? 1 : node);
     callerInfo.portBaud = in.number();
     in.skip(4);
     in.text(callerInfo.realName);
