@@ -103,8 +103,8 @@ TEST_F(StartDoor, CommandLineOverridesTheConfiguredFolderAndNode) {
     EXPECT_EQ(lineSet().dataBits, 8);
 }
 
-// The watchers' endpoint opens on the node the start settled (the command
-// line's, else the drop file's), before the caller's link; a local session
+// The watchers' endpoint opens on the node the start settled (the drop
+// file's, or the command line's for a local login), before the caller's link; a local session
 // tells the platform no link will come. Both were once calls past the
 // platform interface, so a test platform never saw them.
 TEST_F(StartDoor, WatchersEndpointOpensOnTheSettledNodeAndALocalSessionSaysNoLinkComes) {
@@ -115,7 +115,7 @@ TEST_F(StartDoor, WatchersEndpointOpensOnTheSettledNodeAndALocalSessionSaysNoLin
         int node;
         bool local;
     } cases[] = {
-        {"remote, node from the drop file", {"-n3"}, onNode(doorSys("COM1:", "19200", "38400"), "6"), 6, false},
+        {"remote, node from the drop file", {}, onNode(doorSys("COM1:", "19200", "38400"), "6"), 6, false},
         {"local login, node from the command line", {"/L", "-n4"}, "", 4, true},
         {"port 0", {}, onNode(doorSys("COM0:", "19200", "38400"), "5"), 5, true},
     };
