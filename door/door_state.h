@@ -83,6 +83,9 @@ struct SessionState {
     // whether the caller's last byte was a CR (a LF or NUL after it is no key).
     Utf8Decoder callerDecoder;
     bool afterCallerCr = false;
+    // The caller's terminal holds console.textAttr: set by the first colour
+    // sequence the door sends (until then it is in its own defaults).
+    bool callerColoursKnown = false;
     // How long a time slice given away may last at most: until the next
     // moment the wait that gives it has something to do (a minute of the
     // time limit or of the idle time turning, the end of one of the waits
