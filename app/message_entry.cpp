@@ -61,7 +61,7 @@ bool confirmed() {
     setForeground(15);
     writeAt(promptColumn, promptRow, "   Are you sure? [N]   ");
     writeAt(promptColumn, promptRow + 1, repeatChar(' ', 23));
-    uint8_t key = readKey();
+    const uint8_t key = readKey().byte;
     return key == 'y' || key == 'Y';
 }
 

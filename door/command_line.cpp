@@ -117,6 +117,15 @@ bool stdioIsNotCallerLink(bool environmentOffStdio) {
     return handleNamed ? otherHandle : environmentOffStdio;
 }
 
+bool helpRequested() {
+    const int count = switchCount();
+    for (int i = 1; i <= count; ++i) {
+        const ShortString<35> entry = paramEntry(i);
+        if (isSwitch(entry) && entry.at(2) == '?') return true;
+    }
+    return false;
+}
+
 void showCommandHelp() {
     localMessage("\r\n");
     localMessage("|08[|11c|03ommand |11l|03ine |11h|03elp|08]\r\n");

@@ -6,7 +6,6 @@
 DoorConfig doorConfig;
 CallerInfo callerInfo;
 SessionState sessionState;
-NavKeys navKeys;
 
 void initDoorSettings() {
     setExitHandler(doorExit);
@@ -37,5 +36,4 @@ void resetDoorState() {
     doorConfig = DoorConfig{};
     callerInfo = CallerInfo{};
     sessionState = SessionState{};
-    navKeys = NavKeys{};
 }

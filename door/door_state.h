@@ -1,4 +1,4 @@
-// The door state: the four program-wide records every door module reads and
+// The door state: the three program-wide records every door module reads and
 // writes directly, and the operation that gives them their defaults.
 #pragma once
 
@@ -61,7 +61,6 @@ struct SessionState {
     bool keyFromLocal = false;
     ClockTime startTime;
     int16_t lastShownMinutes = 0;
-    bool hotKeyTaken = false;
     bool inChat = false;
     bool chatEnd = false;
     bool keyHelpShown = false;
@@ -86,35 +85,20 @@ struct SessionState {
     // The caller's terminal holds console.textAttr: set by the first colour
     // sequence the door sends (until then it is in its own defaults).
     bool callerColoursKnown = false;
-    // How long a time slice given away may last at most: until the next
-    // moment the wait that gives it has something to do (a minute of the
-    // time limit or of the idle time turning, the end of one of the waits
-    // for an escape sequence's next byte). 0: the slice returns at once.
-    uint32_t sliceMs = 0;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;
 };
 
-struct NavKeys {
-    bool navUp = false;
-    bool navDown = false;
-    bool navLeft = false;
-    bool navRight = false;
-    bool navHome = false;
-    bool navEnd = false;
-    bool navDelete = false;
-};
 
 extern DoorConfig doorConfig;
 extern CallerInfo callerInfo;
 extern SessionState sessionState;
-extern NavKeys navKeys;
 
 // Installs the exit handler and gives DoorConfig (and a few session flags)
 // their defaults.
 void initDoorSettings();
 
-// Puts all four records back to zero, as at program start (for tests that run
+// Puts all three records back to zero, as at program start (for tests that run
 // several sessions in one process).
 void resetDoorState();

@@ -66,11 +66,8 @@ void checkReadKey(FuzzInput& in, unsigned seed, bool utf8) {
     }
     try {
         for (int keys = 0; keys < 100000; ++keys) {
-            const uint8_t key = readKey();
-            const int flags = navKeys.navUp + navKeys.navDown + navKeys.navLeft + navKeys.navRight +
-                              navKeys.navHome + navKeys.navEnd + navKeys.navDelete;
-            if (flags > 1) fuzzFailure("more than one navigation flag");
-            if (flags == 1 && key != 0) fuzzFailure("a key together with a navigation flag");
+            const Key key = readKey();
+            if (key.nav != NavKey::none && key.byte != 0) fuzzFailure("a key together with a navigation meaning");
         }
     } catch (const ProgramExit&) {
     } catch (const std::runtime_error&) {

@@ -56,7 +56,7 @@ bool morePromptStops() {
     const uint8_t attr = currentAttribute();
     writeCodes(doorConfig.morePrompt);
     setAttribute(attr);
-    uint8_t key = readKey();
+    uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == escKey || key == 'N') return true;
     moveToColumn(1);

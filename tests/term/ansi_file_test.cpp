@@ -245,7 +245,9 @@ TEST_F(AnsiFile, ArtEndingInARecordStopsAtTheCtrlZBeforeIt) {
         const bool record = c.file.size() >= 128 && c.file.compare(c.file.size() - 128, 7, "SAUCE00") == 0;
         EXPECT_EQ(sent.find("SAUCE") == std::string::npos, record) << c.what;
         EXPECT_EQ(sent.find("COMNT"), std::string::npos) << c.what;
-        if (record) EXPECT_EQ(consoleRow(y()), "end") << c.what;  // shown to its last byte
+        if (record) {
+            EXPECT_EQ(consoleRow(y()), "end") << c.what;  // shown to its last byte
+        }
     }
 }
 

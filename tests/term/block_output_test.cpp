@@ -86,7 +86,7 @@ bool moreStops() {
     const uint8_t attr = currentAttribute();
     writeCodes(doorConfig.morePrompt);
     setAttribute(attr);
-    uint8_t key = readKey();
+    uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == 27 || key == 'N') return true;
     moveToColumn(1);
