@@ -99,7 +99,10 @@ int runMainScreen() {
     for (;;) {
         int result = runMainScreen();
         if (result == menuQuit) break;
-        if (result == menuEnter) enterMessage();
+        // A declined posting leaves the main screen to show what the store
+        // holds now (another node may have posted meanwhile); a stored one
+        // shows this caller's posting.
+        if (result == menuEnter && !enterMessage()) rereadStore();
     }
 
     closeStore();

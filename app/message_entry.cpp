@@ -67,7 +67,7 @@ bool confirmed() {
 
 }  // namespace
 
-void enterMessage() {
+bool enterMessage() {
     doorConfig.statusMessage = "Entering a new message";
     showStatusText();
     showEntryHint();
@@ -75,7 +75,8 @@ void enterMessage() {
 
     Text lines[lineCount];
     readLines(lines);
-    if (!confirmed()) return;
+    if (!confirmed()) return false;
 
     storePosting(lines, callerInfo.handle);
+    return true;
 }
