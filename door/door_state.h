@@ -6,7 +6,7 @@
 
 #include "platform/clock_time.h"
 #include "support/short_string.h"
-#include "term/caller_utf8.h"
+#include "support/utf8.h"
 
 // Which drop file the board writes.
 enum DropFileKind : uint8_t {

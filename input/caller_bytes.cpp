@@ -1,6 +1,7 @@
 #include "input/caller_bytes.h"
 
 #include "door/door_state.h"
+#include "term/caller_utf8.h"
 
 namespace {
 
