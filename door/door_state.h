@@ -6,7 +6,6 @@
 
 #include "platform/clock_time.h"
 #include "support/short_string.h"
-#include "support/utf8.h"
 
 // Which drop file the board writes.
 enum DropFileKind : uint8_t {
@@ -74,14 +73,12 @@ struct SessionState {
     // it itself, or the call ends while output waits for a caller who takes
     // none.
     bool lineGivenUp = false;
-    // The caller's terminal is UTF-8 (/U, or found so by /A): output as
-    // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
-    bool utf8Caller = false;
-    bool askCharset = false;    // /A: ask the terminal at start-up
-    // The caller's input before it becomes keys: the UTF-8 decoder, and
-    // whether the caller's last byte was a CR (a LF or NUL after it is no key).
-    Utf8Decoder callerDecoder;
-    bool afterCallerCr = false;
+    // /A: ask the terminal at start-up whether it is UTF-8 (the answer, as
+    // /U's, goes to setCallerCharset).
+    bool askCharset = false;
+    // The caller's terminal holds console.textAttr: set by the first colour
+    // sequence the door sends (until then it is in its own defaults).
+    bool callerColoursKnown = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;
@@ -91,6 +88,9 @@ struct SessionState {
 extern DoorConfig doorConfig;
 extern CallerInfo callerInfo;
 extern SessionState sessionState;
+
+// Sets the caller's node: in callerInfo, and for the lines of the board's log.
+void setCallerNode(uint8_t node);
 
 // Installs the exit handler and gives DoorConfig (and a few session flags)
 // their defaults.

@@ -1,16 +1,9 @@
 #include "sysop/key_decoder.h"
 
 #include "support/cp437.h"
+#include "support/key_codes.h"
 
 namespace {
-
-constexpr uint8_t ESC = 27;
-
-// PC scan codes of the keys the decoder knows.
-constexpr uint8_t scanCtrlAt = 3, scanF1 = 59, scanF2 = 60, scanF3 = 61, scanF4 = 62, scanF5 = 63, scanF6 = 64, scanF7 = 65,
-                  scanF8 = 66, scanF9 = 67, scanF10 = 68, scanHome = 71, scanUp = 72, scanPgUp = 73,
-                  scanLeft = 75, scanRight = 77, scanEnd = 79, scanDown = 80, scanPgDn = 81, scanInsert = 82,
-                  scanDelete = 83;
 
 struct FinalKey {
     uint8_t final;
@@ -114,14 +107,14 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
         return;
     }
     const bool escAlone = sequence.state == ControlSequence::State::escape;
-    if (byte == ESC && escAlone) put(ESC);  // ESC ESC: the first is the ESC key
+    if (byte == keyEscape && escAlone) put(keyEscape);  // ESC ESC: the first is the ESC key
     const SequenceEvent e = controlSequenceFeed(sequence, byte);
     if (e == SequenceEvent::pending) return;
     if (e == SequenceEvent::control || e == SequenceEvent::broken) {
         // A byte that breaks the sequence off: after a lone ESC, the ESC key
         // and then that byte; any other sequence is dropped.
         sequence.state = ControlSequence::State::ground;
-        if (escAlone) put(ESC);
+        if (escAlone) put(keyEscape);
         ground(byte, nowMs);
         return;
     }
@@ -136,7 +129,7 @@ void KeyDecoder::sequenceEnded(SequenceEvent e, uint8_t byte, uint64_t nowMs) {
             putExtended(scan);
             return;
         }
-        put(ESC);  // ESC then something else: the ESC key, then that byte
+        put(keyEscape);  // ESC then something else: the ESC key, then that byte
         ground(byte, nowMs);
         return;
     case SequenceEvent::csi: {
@@ -162,7 +155,7 @@ void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
         text(byte, nowMs);
         return;
     }
-    if (byte == ESC) {
+    if (byte == keyEscape) {
         controlSequenceFeed(sequence, byte);
         escapeAt = nowMs;
         return;
@@ -231,11 +224,11 @@ void KeyDecoder::tick(uint64_t nowMs) {
     const ControlSequence was = sequence;
     sequence.state = ControlSequence::State::ground;
     switch (was.state) {
-    case ControlSequence::State::escape: put(ESC); break;
+    case ControlSequence::State::escape: put(keyEscape); break;
     case ControlSequence::State::ss3: putExtended(altLetterScanCode('O')); break;  // ESC O alone: Alt-O
     case ControlSequence::State::csi:  // a sequence that never ended: the ESC key and what came
         if (was.length == 0) {
-            put(ESC);
+            put(keyEscape);
             put('[');
         }
         break;

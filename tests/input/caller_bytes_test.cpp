@@ -5,6 +5,7 @@
 
 #include "input/key_input.h"
 #include "tests/input/input_fixture.h"
+#include "term/output.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(CallerBytes, WithoutUtf8EveryByteIsItsOwnKey) {
 // A UTF-8 caller's "é" was stored as two bytes, shown to the next CP437
 // caller as two glyphs.
 TEST_F(CallerBytes, Utf8CallerTypesCp437) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     const struct {
         const char* name;
         std::string bytes;
@@ -87,7 +88,7 @@ TEST_F(CallerBytes, Utf8CallerTypesCp437) {
 }
 
 TEST_F(CallerBytes, Utf8CharacterSplitAcrossReadsIsOneKey) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     fake.thenLink("\xe2").thenWait(300).thenLink("\x95").thenWait(300).thenLink("\x97");
     EXPECT_EQ(readKey().byte, 0xBB);
     EXPECT_TRUE(fake.linkInput.empty());

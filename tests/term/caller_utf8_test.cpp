@@ -62,7 +62,7 @@ class Utf8Output : public TermTest {
 protected:
     void SetUp() override {
         TermTest::SetUp();
-        sessionState.utf8Caller = true;
+        setCallerCharset(CallerCharset::utf8);
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(Utf8Output, EveryPathSendsGlyphsAndTheLocalScreenKeepsCp437) {
     newLine();
     sendModem("\xe1");
     EXPECT_EQ(fake.sent, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x91" + ESC + "[1;33mcaf\xc3\xa9 \xe2\x96\xa0" +
-                             ESC + "[0;37m\r\n\xc3\x9f");
+                             ESC + "[0;37;40m\r\n\xc3\x9f");
     EXPECT_EQ(consoleRow(1), "\xc9\xcd\xbb\xb0" "caf\x82 \xfe");
 }
 
@@ -102,7 +102,7 @@ TEST_F(Utf8Output, ArtFileShowsOnAUtf8TerminalAsOnTheLocalScreen) {
 }
 
 TEST_F(Utf8Output, WithoutTheSwitchEveryByteStaysAsItIs) {
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
     const std::string all = allBytes();
     writeRaw(Text(all.substr(1, 255)));
     writeRawBlock(reinterpret_cast<const uint8_t*>(all.data()), all.size());
