@@ -6,6 +6,7 @@
 #include "app/message_entry.h"
 #include "app/message_store.h"
 #include "app/store_file.h"
+#include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/session.h"
 #include "input/status_bar.h"
@@ -84,6 +85,8 @@ int runMainScreen() {
 [[noreturn]] void runProgram() {
     initDoorSettings();
     if (setupRequested()) runSetup();
+    // The help screen is answered outside a door folder too.
+    if (helpRequested()) showCommandHelp();
     warnWhenNotSetUp();
 
     doorConfig.configFileName = configName;
@@ -96,7 +99,10 @@ int runMainScreen() {
     for (;;) {
         int result = runMainScreen();
         if (result == menuQuit) break;
-        if (result == menuEnter) enterMessage();
+        // A declined posting leaves the main screen to show what the store
+        // holds now (another node may have posted meanwhile); a stored one
+        // shows this caller's posting.
+        if (result == menuEnter && !enterMessage()) rereadStore();
     }
 
     closeStore();

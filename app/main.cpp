@@ -8,6 +8,7 @@
 #include "app/driver.h"
 #include "app/program_info.h"
 #include "door/command_line.h"
+#include "platform/board_log.h"
 #include "platform/command_args.h"
 #include "platform/link_setting.h"
 #include "host/posix_platform.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         }
         return runAttachWatcher(node);
     }
+    if (refuseUnknownLongOption(argc, argv, code)) return code;
     setCommandLine(argc, argv);
     try {
         startPosixPlatform(stdioIsNotCallerLink(environmentKeepsLinkOffStdio()));
@@ -32,5 +34,6 @@ int main(int argc, char** argv) {
         code = e.code;
     }
     stopPosixPlatform();
+    writeHeldTerminalLines();
     return code;
 }

@@ -61,13 +61,13 @@ bool confirmed() {
     setForeground(15);
     writeAt(promptColumn, promptRow, "   Are you sure? [N]   ");
     writeAt(promptColumn, promptRow + 1, repeatChar(' ', 23));
-    uint8_t key = readKey();
+    const uint8_t key = readKey().byte;
     return key == 'y' || key == 'Y';
 }
 
 }  // namespace
 
-void enterMessage() {
+bool enterMessage() {
     doorConfig.statusMessage = "Entering a new message";
     showStatusText();
     showEntryHint();
@@ -75,7 +75,8 @@ void enterMessage() {
 
     Text lines[lineCount];
     readLines(lines);
-    if (!confirmed()) return;
+    if (!confirmed()) return false;
 
     storePosting(lines, callerInfo.handle);
+    return true;
 }

@@ -3,4 +3,5 @@
 
 // Up to five lines and the confirmation; on "Y" the posting is stored with
 // the bulletin file (storePosting) before the main screen shows it.
-void enterMessage();
+// Returns whether a posting was stored.
+bool enterMessage();

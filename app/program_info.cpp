@@ -40,7 +40,8 @@ constexpr const char* usageText =
     "                               default only for listen:)\n"
     "\n"
     "Exit codes: 0 done, 1 no orvo.cfg, 2 bad orvo.cfg, 4 no drop file, 5 the\n"
-    "caller's link cannot be opened, 10 carrier lost, 69 sysop kick.\n"
+    "caller's link cannot be opened, 10 carrier lost, 64 an unknown option,\n"
+    "69 sysop kick.\n"
     "The manual page orvo(1) has the details and examples.\n";
 
 }  // namespace
@@ -55,6 +56,26 @@ bool answerProgramInfo(int argc, char** argv, int& exitCode) {
             continue;
         }
         exitCode = std::fflush(stdout) == 0 ? 0 : 1;
+        return true;
+    }
+    return false;
+}
+
+bool refuseUnknownLongOption(int argc, char** argv, int& exitCode) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-' || a[1] != '-' || a[2] == '\0') continue;
+        if (std::strcmp(a, "--attach") == 0 || std::strcmp(a, "--help") == 0 || std::strcmp(a, "--version") == 0)
+            continue;
+        // Shown as typed, but only its printable ASCII: a control byte in
+        // an argument never reaches the terminal.
+        char shown[64];
+        std::size_t n = 0;
+        for (const char* p = a; *p && n < sizeof shown - 1; ++p)
+            shown[n++] = (*p >= ' ' && *p < 127) ? *p : '?';
+        shown[n] = '\0';
+        std::fprintf(stderr, "orvo: unknown option '%s'; 'orvo --help' lists the options\n", shown);
+        exitCode = usageErrorCode;
         return true;
     }
     return false;

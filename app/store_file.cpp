@@ -52,6 +52,11 @@ void openStore() {
     checkStore(storeFile.readRecord(&messageRecord));
 }
 
+void rereadStore() {
+    checkStore(storeFile.seek(0));
+    checkStore(storeFile.readRecord(&messageRecord));
+}
+
 void storePosting(const Text (&lines)[postingLines], const Text& author) {
     checkStore(storeFile.lockRecords());
     checkStore(storeFile.seek(0));

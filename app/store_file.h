@@ -1,6 +1,7 @@
 // The message store file, held open from start-up to Quit.
 //
-// The record is read once at start-up. A confirmed posting is written at
+// The record is read at start-up and again when a posting is declined (the
+// main screen then shows another node's newer posting). A confirmed posting is written at
 // once, in one step with the bulletin file and under the store's exclusive
 // record lock: the record as it stands on the disk now (another node's
 // newer posting, the sysop's setup fields) gets this posting's lines and
@@ -23,6 +24,10 @@ void openStore();
 // and is the run-time error of its step). The session's record then holds
 // what the store holds.
 void storePosting(const Text (&lines)[postingLines], const Text& author);
+
+// Reads record 0 again, under the brief shared lock of a record read, into
+// the session's record: what the store holds now.
+void rereadStore();
 
 // Closes the store at Quit (checked); nothing is written.
 void closeStore();

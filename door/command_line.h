@@ -9,4 +9,7 @@ void parseCommandLine();
 // else, so the sysop's view can go on standard input/output from the start;
 // otherwise it waits until the link is known.
 bool stdioIsNotCallerLink(bool environmentOffStdio = false);
+// Whether a "/?" or "-?" is among the switches: the help screen, which needs
+// no door folder, comes before the configuration is read.
+bool helpRequested();
 [[noreturn]] void showCommandHelp();

@@ -1,12 +1,17 @@
 #include "door/door_state.h"
 
 #include "door/session.h"
+#include "platform/board_log.h"
 #include "platform/program_exit.h"
 
 DoorConfig doorConfig;
 CallerInfo callerInfo;
 SessionState sessionState;
-NavKeys navKeys;
+
+void setCallerNode(uint8_t node) {
+    callerInfo.nodeNumber = node;
+    setBoardLogNode(node);
+}
 
 void initDoorSettings() {
     setExitHandler(doorExit);
@@ -37,5 +42,5 @@ void resetDoorState() {
     doorConfig = DoorConfig{};
     callerInfo = CallerInfo{};
     sessionState = SessionState{};
-    navKeys = NavKeys{};
+    setBoardLogNode(0);
 }

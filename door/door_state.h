@@ -1,4 +1,4 @@
-// The door state: the four program-wide records every door module reads and
+// The door state: the three program-wide records every door module reads and
 // writes directly, and the operation that gives them their defaults.
 #pragma once
 
@@ -6,7 +6,6 @@
 
 #include "platform/clock_time.h"
 #include "support/short_string.h"
-#include "term/caller_utf8.h"
 
 // Which drop file the board writes.
 enum DropFileKind : uint8_t {
@@ -61,7 +60,6 @@ struct SessionState {
     bool keyFromLocal = false;
     ClockTime startTime;
     int16_t lastShownMinutes = 0;
-    bool hotKeyTaken = false;
     bool inChat = false;
     bool chatEnd = false;
     bool keyHelpShown = false;
@@ -75,43 +73,26 @@ struct SessionState {
     // it itself, or the call ends while output waits for a caller who takes
     // none.
     bool lineGivenUp = false;
-    // The caller's terminal is UTF-8 (/U, or found so by /A): output as
-    // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
-    bool utf8Caller = false;
-    bool askCharset = false;    // /A: ask the terminal at start-up
-    // The caller's input before it becomes keys: the UTF-8 decoder, and
-    // whether the caller's last byte was a CR (a LF or NUL after it is no key).
-    Utf8Decoder callerDecoder;
-    bool afterCallerCr = false;
-    // How long a time slice given away may last at most: until the next
-    // moment the wait that gives it has something to do (a minute of the
-    // time limit or of the idle time turning, the end of one of the waits
-    // for an escape sequence's next byte). 0: the slice returns at once.
-    uint32_t sliceMs = 0;
+    // /A: ask the terminal at start-up whether it is UTF-8 (the answer, as
+    // /U's, goes to setCallerCharset).
+    bool askCharset = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;
 };
 
-struct NavKeys {
-    bool navUp = false;
-    bool navDown = false;
-    bool navLeft = false;
-    bool navRight = false;
-    bool navHome = false;
-    bool navEnd = false;
-    bool navDelete = false;
-};
 
 extern DoorConfig doorConfig;
 extern CallerInfo callerInfo;
 extern SessionState sessionState;
-extern NavKeys navKeys;
+
+// Sets the caller's node: in callerInfo, and for the lines of the board's log.
+void setCallerNode(uint8_t node);
 
 // Installs the exit handler and gives DoorConfig (and a few session flags)
 // their defaults.
 void initDoorSettings();
 
-// Puts all four records back to zero, as at program start (for tests that run
+// Puts all three records back to zero, as at program start (for tests that run
 // several sessions in one process).
 void resetDoorState();

@@ -1,6 +1,5 @@
 #include "door/multitasker.h"
 
-#include "door/door_state.h"
 #include "platform/platform.h"
 
 MultitaskerKind multitaskerKind = plainDos;
@@ -34,8 +33,8 @@ void detectMultitasker() {
 
 // Each known kind gives its time slice away the same way on this platform:
 // one idle call, which lasts until the next cause the door has to act on
-// (at most the wait's own next moment, sessionState.sliceMs). A kind
-// outside the table makes no call.
-void giveTimeSlice() {
-    if (multitaskerKind <= plainDos) platform().releaseTimeSlice(sessionState.sliceMs);
+// (at most the wait's own next moment, maxMs). A kind outside the table
+// makes no call.
+void giveTimeSlice(uint32_t maxMs) {
+    if (multitaskerKind <= plainDos) platform().releaseTimeSlice(maxMs);
 }

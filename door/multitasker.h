@@ -15,4 +15,6 @@ enum MultitaskerKind : uint8_t {
 extern MultitaskerKind multitaskerKind;
 
 void detectMultitasker();
-void giveTimeSlice();
+// Gives the time slice away for at most maxMs, until the next moment the
+// caller's wait has something to do (0: the call returns at once).
+void giveTimeSlice(uint32_t maxMs);

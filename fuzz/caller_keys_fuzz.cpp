@@ -17,6 +17,7 @@
 #include "input/key_sequence.h"
 #include "platform/program_exit.h"
 #include "term/caller_utf8.h"
+#include "term/output.h"
 
 namespace {
 
@@ -59,18 +60,15 @@ void checkReadKey(FuzzInput& in, unsigned seed, bool utf8) {
     freshProgramState();
     startSession(false);
     sessionState.fossilActive = true;
-    sessionState.utf8Caller = utf8;
+    setCallerCharset(utf8 ? CallerCharset::utf8 : CallerCharset::cp437);
     while (!in.empty()) {
         seed = seed * 1103515245u + 12345u;
         fake.thenLink(in.take(1 + (seed >> 16) % 8));
     }
     try {
         for (int keys = 0; keys < 100000; ++keys) {
-            const uint8_t key = readKey();
-            const int flags = navKeys.navUp + navKeys.navDown + navKeys.navLeft + navKeys.navRight +
-                              navKeys.navHome + navKeys.navEnd + navKeys.navDelete;
-            if (flags > 1) fuzzFailure("more than one navigation flag");
-            if (flags == 1 && key != 0) fuzzFailure("a key together with a navigation flag");
+            const Key key = readKey();
+            if (key.nav != NavKey::none && key.byte != 0) fuzzFailure("a key together with a navigation meaning");
         }
     } catch (const ProgramExit&) {
     } catch (const std::runtime_error&) {

@@ -27,7 +27,7 @@ void decodePiece(TelnetCodec& codec, const uint8_t* in, std::size_t n, Decoded& 
 
 TelnetCodec startCodec(bool offered) {
     TelnetCodec c;
-    uint8_t offer[12];
+    uint8_t offer[telnetOfferLength];
     if (offered) telnetOffer(c, offer);
     return c;
 }
@@ -35,7 +35,8 @@ TelnetCodec startCodec(bool offered) {
 bool sameState(const TelnetCodec& a, const TelnetCodec& b) {
     return a.state == b.state && a.ours == b.ours && a.his == b.his && a.burst == b.burst &&
            a.oursAnswered == b.oursAnswered && a.hisAnswered == b.hisAnswered &&
-           (a.state != TelnetCodec::State::option || a.verb == b.verb);
+           (a.state != TelnetCodec::State::option || a.verb == b.verb) && a.typeAsked == b.typeAsked &&
+           a.typeKnown == b.typeKnown && a.typeLength == b.typeLength && a.type == b.type;
 }
 
 // The door's answers go to a second codec standing for the client, its
@@ -43,10 +44,10 @@ bool sameState(const TelnetCodec& a, const TelnetCodec& b) {
 void requireQuietExchange(TelnetCodec& door, std::vector<uint8_t> toClient, bool offered) {
     TelnetCodec client = startCodec(false);
     if (offered) {
-        uint8_t offer[12];
+        uint8_t offer[telnetOfferLength];
         TelnetCodec scratch;
         telnetOffer(scratch, offer);
-        toClient.insert(toClient.begin(), offer, offer + 12);
+        toClient.insert(toClient.begin(), offer, offer + telnetOfferLength);
     }
     for (int round = 0; round < 64; ++round) {
         if (toClient.empty()) return;

@@ -252,12 +252,19 @@ ClockTime PosixPlatform::clockNow() {
     return c;
 }
 
+// Ends on a signal from the board (128 + its number), saying so in the log.
+[[noreturn]] void haltOnSignal(int sig) {
+    static char ending[64];
+    std::snprintf(ending, sizeof ending, "ended by signal %d (%s)", sig, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
+    haltProgram(128 + sig, ending);
+}
+
 // A hang-up signal ends the program only when no caller link was ever open;
 // with a caller it is the caller's hang-up, which the link reports as a lost
 // carrier (the link stops polling at once, so its descriptor alone would not
 // tell a lost caller from none at all).
 void PosixPlatform::checkSignals() {
-    if (terminateSignal) haltProgram(128 + terminateSignal);
+    if (terminateSignal) haltOnSignal(terminateSignal);
     if (continuedSignalled) {
         // Back from a stop: whatever the terminals show now, the sysop's view
         // is drawn whole again, and so is the caller's screen when the
@@ -270,7 +277,7 @@ void PosixPlatform::checkSignals() {
         if (link_.onTerminalLine()) callerRepaintDue_ = true;
     }
     if (link_.inputDescriptor() >= 0) hadLink_ = true;
-    if (hangupSignalled && !hadLink_) haltProgram(128 + SIGHUP);
+    if (hangupSignalled && !hadLink_) haltOnSignal(SIGHUP);
 }
 
 // Bytes the key queue can surely take: one byte gives at most two keys.
@@ -392,6 +399,8 @@ void PosixPlatform::waitForCallerByte(unsigned maxMs) { sleepPolling(maxMs, Wake
 void PosixPlatform::delayMs(unsigned ms) { sleepPolling(ms, WakeOn::nothing); }
 
 void PosixPlatform::tone(unsigned, unsigned ms) {
+    // Nobody hears a tone without a terminal: no beep, and no wait for it.
+    if (viewFd_ < 0) return;
     uint64_t now = monotonicMs();
     if (!toneSounded_ || now >= lastToneEnd_ + toneBurstGapMs) {
         if (viewFd_ >= 0) writeAll(viewFd_, "\a", 1);
@@ -456,13 +465,17 @@ void PosixPlatform::releaseTimeSlice(unsigned maxMs) {
 // With no terminal to draw the console on, the report goes to standard error
 // too, when that is not the caller's link.
 bool PosixPlatform::reportRuntimeErrorElsewhere(const char* report, size_t length) {
+    echoBuffer.flush();
     if (stderrIsBoardLog()) {
-        echoBuffer.flush();
         logToBoard(report);
         return true;
     }
+    // A terminal on standard error gets the log's plain line at the end.
+    if (isatty(STDERR_FILENO)) {
+        logToBoard(report);
+        return reportsToStderr();
+    }
     if (!reportsToStderr()) return false;
-    echoBuffer.flush();
     writeAll(STDERR_FILENO, report, length);
     writeAll(STDERR_FILENO, "\n", 1);
     return true;

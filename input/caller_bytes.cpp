@@ -1,6 +1,7 @@
 #include "input/caller_bytes.h"
 
-#include "door/door_state.h"
+#include "term/caller_utf8.h"
+#include "term/output.h"
 
 namespace {
 
@@ -9,22 +10,29 @@ constexpr uint8_t keyLf = 10;
 constexpr uint8_t keyBackspace = 8;
 constexpr uint8_t keyDelete = 127;
 
+// A UTF-8 caller's character read so far, and whether the caller's last
+// byte was a CR.
+struct CallerBytes {
+    Utf8Decoder decoder;
+    bool afterCr = false;
+};
+CallerBytes callerBytes;
+
 }  // namespace
 
 int callerKey(uint8_t byte) {
     int key = byte;
-    if (sessionState.utf8Caller) {
-        key = utf8Decode(sessionState.callerDecoder, byte);
+    if (callerCharset() == CallerCharset::utf8) {
+        key = utf8Decode(callerBytes.decoder, byte);
         if (key == utf8NoKey) return noCallerKey;
         if (key == keyDelete) key = keyBackspace;
     }
-    const bool afterCr = sessionState.afterCallerCr;
-    sessionState.afterCallerCr = key == keyCr;
+    const bool afterCr = callerBytes.afterCr;
+    callerBytes.afterCr = key == keyCr;
     if (afterCr && (key == keyLf || key == 0)) return noCallerKey;
     return key;
 }
 
 void resetCallerBytes() {
-    sessionState.callerDecoder = Utf8Decoder{};
-    sessionState.afterCallerCr = false;
+    callerBytes = CallerBytes{};
 }

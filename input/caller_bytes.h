@@ -3,7 +3,8 @@
 // decoded back to CP437, a LF or NUL straight after a CR taken as part of
 // that Enter (CR LF and CR NUL are one key on every link), and on a UTF-8
 // caller byte 127 read as Backspace (those terminals send 127 for it and
-// ESC [ 3 ~ for Delete). The state lives in the session record.
+// ESC [ 3 ~ for Delete). The state lives here; the character set is the
+// one the output uses.
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,6 @@ constexpr uint8_t keyDelete = 127;
 constexpr unsigned escapeWaitMs = 60;
 constexpr int escapeWaits = 4;
 
-void clearNavKeys() { navKeys = NavKeys{}; }
-
 // Local extended keys (the scan code after a 0) that move the cursor.
 NavKey localNavKey(uint8_t scanCode) {
     switch (scanCode) {
@@ -38,37 +36,9 @@ NavKey localNavKey(uint8_t scanCode) {
     }
 }
 
-// The navigation key's flag, from either end.
-void markNavKey(NavKey nav) {
-    switch (nav) {
-    case NavKey::up: navKeys.navUp = true; break;
-    case NavKey::down: navKeys.navDown = true; break;
-    case NavKey::left: navKeys.navLeft = true; break;
-    case NavKey::right: navKeys.navRight = true; break;
-    case NavKey::home: navKeys.navHome = true; break;
-    case NavKey::end: navKeys.navEnd = true; break;
-    case NavKey::del: navKeys.navDelete = true; break;
-    case NavKey::none: break;
-    }
-}
-
 void checkCarrier() {
     if (carrierLost()) carrierDropped();
 }
-
-// The longest a time slice may last while this lives: the wait that gives
-// the slices away knows its own next moment. Nested waits (chat runs inside
-// a key wait) put the outer bound back.
-class SliceBound {
-public:
-    explicit SliceBound(uint32_t ms) : outer_(sessionState.sliceMs) { sessionState.sliceMs = ms; }
-    ~SliceBound() { sessionState.sliceMs = outer_; }
-    SliceBound(const SliceBound&) = delete;
-    SliceBound& operator=(const SliceBound&) = delete;
-
-private:
-    uint32_t outer_;
-};
 
 // The supervising wait: the time limits and the carrier on every pass, the
 // time slice given away inside keyWaiting whenever nothing is there. The
@@ -80,18 +50,14 @@ void waitForKey() {
         if (platform().takeCallerRepaint()) repaintCallerScreen();
         checkTime();
         checkCarrier();
-        const SliceBound bound(msUntilTimeCheck());
-        if (keyWaiting()) return;
+        if (keyWaiting(msUntilTimeCheck())) return;
     }
 }
 
 // One of the waits for the byte after a caller's ESC: the time slice that
 // keyWaiting gives away when nothing is there lasts until a key comes or
 // the wait's 60 ms are over.
-bool keyWithinEscapeWait() {
-    const SliceBound bound(escapeWaitMs);
-    return keyWaiting();
-}
+bool keyWithinEscapeWait() { return keyWaiting(escapeWaitMs); }
 
 // The waits for each further byte of a caller's escape sequence: up to four
 // of 60 ms, each ended by a caller byte (a local key does not end them).
@@ -117,15 +83,15 @@ constexpr int sequenceBytesMost = keySequenceLongest + 8;
 // The rest of a caller's escape sequence, each byte given a bounded wait.
 // A byte that completes the sequence is taken the moment it comes; a lone
 // ESC is answered after at most four waits of 60 ms.
-uint8_t decodeRemoteEscape() {
+Key decodeRemoteEscape() {
     for (int i = 0; i < escapeWaits; ++i)
         if (keyWithinEscapeWait()) break;
     // A local key that came meanwhile stays for the next call.
-    if (!(keyWaiting() && !sessionState.localMode && fossilCharReady())) return keyEscape;
+    if (!(keyWaiting(0) && !sessionState.localMode && fossilCharReady())) return Key{keyEscape};
     KeySequence sequence;
     KeyStep step;
     for (int taken = 0; !step.done; ++taken) {
-        if (taken == sequenceBytesMost) return 0;  // given up as no key
+        if (taken == sequenceBytesMost) return Key{};  // given up as no key
         if (taken > 0 && !callerByteWithinEscapeWaits()) {
             step = keySequenceCutOff(sequence);
             break;
@@ -133,18 +99,17 @@ uint8_t decodeRemoteEscape() {
         const int key = callerKey(fossilReceive());
         if (key != noCallerKey) step = keySequenceFeed(sequence, static_cast<uint8_t>(key));
     }
-    markNavKey(step.nav);
-    return step.key;
+    return Key{step.key, step.nav};
 }
 
 }  // namespace
 
-bool keyWaiting() {
+bool keyWaiting(uint32_t sliceMs) {
     bool ready = (!sessionState.localMode && fossilCharReady()) || platform().localKeyPressed();
     if (ready)
         sessionState.lastActivity = platform().clockNow();
     else
-        giveTimeSlice();
+        giveTimeSlice(sliceMs);
     return ready;
 }
 
@@ -153,9 +118,8 @@ bool carrierLost() {
     return !fossilStatus();
 }
 
-uint8_t readKey() {
+Key readKey() {
     for (;;) {
-        clearNavKeys();
         waitForKey();
         checkCarrier();
         uint8_t key = takeKey();
@@ -164,27 +128,26 @@ uint8_t readKey() {
             if (fromCaller == noCallerKey) continue;  // part of a character or of an Enter
             key = static_cast<uint8_t>(fromCaller);
         }
-        if (key == keyDelete) navKeys.navDelete = true;
+        NavKey nav = key == keyDelete ? NavKey::del : NavKey::none;
 
         if (key == 0 && sessionState.keyFromLocal) {
             const uint8_t scanCode = platform().localReadKey();
             key = scanCode;
-            sysopKey(scanCode);
-            if (sessionState.hotKeyTaken) {
+            if (sysopKey(scanCode)) {
                 // Swallowed; inside chat the 0 hands control back to the
                 // chat loop so it can see whether chat is to end.
                 if (!sessionState.inChat) continue;
                 key = 0;
             }
             checkCarrier();
-            if (const NavKey nav = localNavKey(key); nav != NavKey::none) {
-                markNavKey(nav);
+            if (const NavKey local = localNavKey(key); local != NavKey::none) {
+                nav = local;
                 key = 0;
             }
         }
 
         if (key == keyDelete) key = 0;
-        if (key == keyEscape && !sessionState.keyFromLocal) key = decodeRemoteEscape();
-        return key;
+        if (key == keyEscape && !sessionState.keyFromLocal) return decodeRemoteEscape();
+        return Key{key, nav};
     }
 }

@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
-uint8_t readKey();
-bool keyWaiting();
+#include "input/key.h"
+
+// The next key of either end (the local one first), after the time limits,
+// the carrier and the sysop's keys have had their turn.
+Key readKey();
+// Whether a key waits at either end; when none does, the time slice is given
+// away for at most sliceMs (0: it returns at once).
+bool keyWaiting(uint32_t sliceMs);
 bool carrierLost();

@@ -31,7 +31,7 @@ constexpr uint8_t keyReturn = 13;
 // Drops the line: DTR low first; a modem that keeps the carrier gets the
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
-    if (sessionState.localMode) haltProgram(0);
+    if (sessionState.localMode) haltProgram(0, "hung up by the sysop");
     // A terminal the board handed over stays the board's after the hang-up:
     // it gets the door's ending as any other way out gives it.
     if (fossilLineOutlivesHangUp()) leaveCallerTerminal();
@@ -45,7 +45,7 @@ constexpr uint8_t keyReturn = 13;
         platform().delayMs(1000);
     }
     fossilSetDtr(false);
-    haltProgram(0);
+    haltProgram(0, "hung up by the sysop");
 }
 
 void toggleKeyHelp() {
@@ -73,27 +73,24 @@ void echoChatKey(uint8_t c) {
 
 }  // namespace
 
-void sysopKey(uint8_t scanCode) {
-    sessionState.hotKeyTaken = false;
+bool sysopKey(uint8_t scanCode) {
     switch (scanCode) {
     case scanAltC:
-        sessionState.hotKeyTaken = true;
         if (sessionState.inChat)
             sessionState.chatEnd = true;  // the running chat ends after this key
         else
             chatMode();
-        break;
+        return true;
     case scanAltH:
         hangUp();
     case scanAltZ:
         toggleKeyHelp();
-        sessionState.hotKeyTaken = true;
-        break;
+        return true;
     case scanAltK:
         writeLineCodes(doorConfig.kickMessage);
-        haltProgram(69);
+        haltProgram(69, "kicked by the sysop");
     default:
-        break;
+        return false;
     }
 }
 
@@ -113,7 +110,7 @@ void chatMode() {
         // closing Alt-C) is no character: written out, the caller's terminal
         // ignores the NUL while the local screen draws a blank and moves on,
         // and the two screens part by a column.
-        const uint8_t key = readKey();
+        const uint8_t key = readKey().byte;
         if (key != 0) echoChatKey(key);
     }
     writeLineCodes("|08[|03c|11hat |03m|11ode |03t|11erminated|08]");

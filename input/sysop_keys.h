@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-void sysopKey(uint8_t scanCode);
+// Acts on a sysop key (the scan code of a local extended key); true when it
+// was one, and so no key for whoever reads keys.
+bool sysopKey(uint8_t scanCode);
 void chatMode();

@@ -63,7 +63,7 @@ uint32_t outputWaits(bool freshStall) {
     if (freshStall) sessionState.outputStalledSince = now;
     if (minutesLeft() <= 0) {
         sessionState.lineGivenUp = true;
-        haltProgram(0);
+        haltProgram(0, "time up");
     }
     if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) {
         sessionState.lineGivenUp = true;
@@ -84,7 +84,7 @@ void checkTime() {
     if (left <= 0) {
         writeLineCodes(doorConfig.timeUpMessage);
         beep();
-        haltProgram(0);
+        haltProgram(0, "time up");
     }
 
     ClockTime now = platform().clockNow();
@@ -98,7 +98,7 @@ void checkTime() {
     if (idle >= limit) {
         writeLineCodes(doorConfig.inactivityMessage);
         beep();
-        haltProgram(0);
+        haltProgram(0, "inactivity time-out");
     }
 
     if (left != sessionState.lastShownMinutes) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/door_state.h"
 #include "platform/command_args.h"
 #include "support/cp437.h"
 #include "support/strings.h"
@@ -13,16 +12,17 @@
 namespace {
 
 int linkDescriptor = -1;
+int doorNode = 0;
 
 bool sameFile(int a, const struct stat& b) {
     struct stat st;
     return a >= 0 && fstat(a, &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
 }
 
-// The node for the line: the door's once the command line is read, before
-// that what its /N switch will give (node 1 without one).
+// The node for the line: the door's once it is known, before that what the
+// command line's /N switch will give (node 1 without one).
 int nodeForLog() {
-    if (callerInfo.nodeNumber != 0) return callerInfo.nodeNumber;
+    if (doorNode != 0) return doorNode;
     int node = 0;
     for (int i = 1; i <= paramCount(); ++i) {
         Text p = upperCase(paramStr(i));
@@ -38,6 +38,8 @@ int nodeForLog() {
 }  // namespace
 
 void setBoardLogLinkDescriptor(int fd) { linkDescriptor = fd; }
+
+void setBoardLogNode(int node) { doorNode = node; }
 
 bool stderrIsBoardLog() {
     if (isatty(STDERR_FILENO)) return false;
@@ -78,18 +80,50 @@ std::size_t boardLogLine(const char* text, std::size_t n, bool pipeCoded, int no
 }
 
 namespace {
-void writeLine(const char* text, std::size_t n, bool pipeCoded) {
-    if (!stderrIsBoardLog()) return;
+
+// The lines for a terminal on standard error, until the end. A few errors
+// at most come before the door ends; what does not fit is dropped whole.
+char heldLines[4096];
+std::size_t heldLength = 0;
+
+void holdLine(const char* line, std::size_t k) {
+    if (heldLength + k > sizeof heldLines) return;
+    std::memcpy(heldLines + heldLength, line, k);
+    heldLength += k;
+}
+
+enum class Reach { logOrTerminal, logOnly };
+
+void writeLine(const char* text, std::size_t n, bool pipeCoded, Reach reach) {
+    const bool log = stderrIsBoardLog();
+    if (!log && (reach == Reach::logOnly || !isatty(STDERR_FILENO))) return;
     char line[1100];
     std::size_t k = boardLogLine(text, n, pipeCoded, 0, line, sizeof line - 1);
     if (k == 0) return;
     line[k++] = '\n';
-    (void)!::write(STDERR_FILENO, line, k);
+    if (log)
+        (void)!::write(STDERR_FILENO, line, k);
+    else
+        holdLine(line, k);
 }
+
 }  // namespace
 
 void logToBoard(const Text& pipeCodedMessage) {
-    writeLine(pipeCodedMessage.chars(), static_cast<std::size_t>(pipeCodedMessage.length()), true);
+    writeLine(pipeCodedMessage.chars(), static_cast<std::size_t>(pipeCodedMessage.length()), true,
+              Reach::logOrTerminal);
 }
 
-void logToBoard(const char* text) { writeLine(text, std::strlen(text), false); }
+void logToBoard(const char* text) { writeLine(text, std::strlen(text), false, Reach::logOrTerminal); }
+
+void logEndingToBoard(const char* text) { writeLine(text, std::strlen(text), false, Reach::logOnly); }
+
+void writeHeldTerminalLines() {
+    std::size_t done = 0;
+    while (done < heldLength) {
+        ssize_t w = ::write(STDERR_FILENO, heldLines + done, heldLength - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    heldLength = 0;
+}

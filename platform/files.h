@@ -133,6 +133,11 @@ public:
     // under an exclusive lock.
     int reset();
     int rewrite();  // create or empty it, read/write
+    // Opens it read/write, making an empty one when it is missing (an
+    // existing file keeps what it holds).
+    int openOrCreate();
+    // How many whole records the file holds now.
+    int recordCount(long& records);
     bool isOpen() const { return fd_ >= 0; }
     bool notAFile() const { return notAFile_; }
     bool heldByAnother() const { return heldByAnother_; }

@@ -75,6 +75,10 @@ public:
     // reason ("ORVO_LINK1=device:/dev/ttyS9: No such file or directory");
     // empty when the link does not say.
     virtual const char* failureReason() const { return ""; }
+    // The caller's terminal type as the link knows it (the name a telnet
+    // client gave, or TERM of the terminal line the door was started on);
+    // empty while it is not known.
+    virtual const char* terminalType() const { return ""; }
 };
 
 // What a link does while its transmit buffer is full and the caller is

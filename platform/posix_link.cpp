@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sysop/console.h"
@@ -90,12 +91,24 @@ bool PosixLink::openPort(uint16_t port) {
     codec_ = TelnetCodec{};
     tx_.clear();
     rx_.clear();
-    if (telnet_ && s.kind == LinkSetting::Kind::listener) {
-        uint8_t offer[12];
+    // Every telnet link makes the same opening offer: a door started per
+    // connection (inetd, a socket unit) is the client's only telnet end, and
+    // where a board negotiated already the offer changes nothing.
+    if (telnet_) {
+        uint8_t offer[telnetOfferLength];
         queue(offer, telnetOffer(codec_, offer));
         flushFor(closeFlushMs);
     }
     return true;
+}
+
+const char* PosixLink::terminalType() const {
+    if (telnet_) return telnetTerminalType(codec_);
+    // A terminal line on standard input was set up by the board (or the
+    // system's telnet daemon) with the caller's TERM.
+    const char* term = std::getenv("TERM");
+    if (connected_ && termiosSaved_ && !device_ && readFd_ == STDIN_FILENO && term) return term;
+    return "";
 }
 
 void PosixLink::fail(const char* origin, const char* reason) {

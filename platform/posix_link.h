@@ -64,6 +64,7 @@ public:
     void shutdown() override;
     void setHandleOverride(int fd) override { overrideFd_ = fd; }
     const char* failureReason() const override { return failure_; }
+    const char* terminalType() const override;
 
     // The caller's carrier shows on modem lines only (a serial line): no
     // poll() reports its loss, so a wait must come back to look.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/board_log.h"
 #include "sysop/console.h"
 #include "platform/platform.h"
 
@@ -28,6 +29,11 @@ void resetExitHandler() {
 void haltProgram(int code) {
     runExitHandler();
     throw ProgramExit{code};
+}
+
+void haltProgram(int code, const char* ending) {
+    if (ending) logEndingToBoard(ending);
+    haltProgram(code);
 }
 
 int dosErrorFromErrno(int err, bool writing) {

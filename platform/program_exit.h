@@ -24,6 +24,10 @@ void resetExitHandler();
 
 // Ends the program with the exit code: exit handler, then unwind to main().
 [[noreturn]] void haltProgram(int code);
+// The same for an ending that is not the caller's Quit: `ending` says how
+// the session ended ("time up", "carrier lost" ...), as one line in the
+// board's log.
+[[noreturn]] void haltProgram(int code, const char* ending);
 
 // DOS run-time error numbers used by the I/O check.
 enum RuntimeErrorCode : int {

@@ -53,6 +53,29 @@ int RecordFile::rewrite() {
     return err;
 }
 
+int RecordFile::openOrCreate() {
+    if (isOpen()) close();
+    position_ = 0;
+    access_ = accessReadWrite;
+    // No lock of its own: shared by every node, it is read and written a
+    // whole record at a time under a brief lock, or under lockRecords().
+    heldLock_ = openLock_ = 0;
+    OpenOutcome outcome;
+    int err = openDos(name_, O_RDWR | O_CREAT, heldLock_, fd_, outcome, true, true);
+    notAFile_ = outcome.notAFile;
+    heldByAnother_ = outcome.heldByAnother;
+    return err;
+}
+
+int RecordFile::recordCount(long& records) {
+    records = 0;
+    if (!isOpen()) return rtFileNotOpen;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+    records = static_cast<long>(st.st_size / static_cast<off_t>(recordSize_));
+    return 0;
+}
+
 int RecordFile::seek(long record) {
     if (!isOpen()) return rtFileNotOpen;
     if (record < 0) return rtDiskReadError;

@@ -1,6 +1,7 @@
 #include "platform/terminal_modes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,6 +35,15 @@ ChangedModes callerModes;  // the caller's terminal line
 volatile std::sig_atomic_t modesHandedBack = 0;
 int viewFdForSignals = -1;
 int wakePipe[2] = {-1, -1};
+bool hangupEnds = false;
+// A write to the sysop's terminal is under way: a signal that ends the
+// program sets an alarm, whose signal interrupts that write if it blocks
+// (it may have begun just after the flag was looked at).
+volatile std::sig_atomic_t terminalWriteUnderWay = 0;
+// After an ending signal: the terminal took nothing for this long, so it
+// is written no more.
+constexpr int stuckTerminalMs = 1000;
+bool terminalGivenUp = false;
 
 // Signals whose default action ends a program and which no fault raises:
 // each ends the program through its exit path instead. SIGHUP has its own
@@ -79,8 +89,11 @@ void crashHandler(int sig) {
     raise(sig);  // the handler was reset on entry: the default action now
 }
 
+// The first ending signal names the ending; the alarm below (and any later
+// signal) changes it no more.
 void terminateHandler(int sig) {
-    terminateSignal = sig;
+    if (!terminateSignal) terminateSignal = sig;
+    if (terminalWriteUnderWay) alarm(1);
     wake();
 }
 
@@ -95,8 +108,9 @@ void fileSizeHandler(int sig, siginfo_t* info, void*) {
     terminateHandler(sig);
 }
 
-void hangupHandler(int) {
+void hangupHandler(int sig) {
     hangupSignalled = 1;
+    if (hangupEnds) terminateHandler(sig);
     wake();
 }
 
@@ -149,10 +163,46 @@ void writeAll(int fd, const char* p, std::size_t n) {
     }
 }
 
-// Async-signal-safe: only tcsetattr.
+bool writeToTerminal(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const bool ending = terminateSignal != 0;
+        if (ending) {
+            if (terminalGivenUp) return false;
+            pollfd room{fd, POLLOUT, 0};
+            int r;
+            while ((r = ::poll(&room, 1, stuckTerminalMs)) < 0 && errno == EINTR) {
+            }
+            if (r <= 0 || !(room.revents & POLLOUT)) {
+                terminalGivenUp = true;
+                return false;
+            }
+            alarm(1);
+        }
+        terminalWriteUnderWay = 1;
+        ssize_t w = ::write(fd, p, n);
+        const int why = errno;
+        terminalWriteUnderWay = 0;
+        if (ending) alarm(0);
+        if (w < 0) {
+            if (why == EINTR) continue;
+            return false;  // a terminal that is gone: nothing more to show
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Async-signal-safe: tcsetattr and tcflush. After an ending signal the
+// modes go back at once (a terminal that stopped taking bytes would hold a
+// restore that waits for the output to drain), typed-ahead keys dropped as
+// the flushing restore drops them.
 void restoreModesNow() {
     if (sysopModes.changed) {
-        tcsetattr(sysopModes.fd, TCSAFLUSH, &sysopModes.saved);
+        if (terminateSignal || tcsetattr(sysopModes.fd, TCSAFLUSH, &sysopModes.saved) != 0) {
+            tcflush(sysopModes.fd, TCIFLUSH);
+            tcsetattr(sysopModes.fd, TCSANOW, &sysopModes.saved);
+        }
         sysopModes.changed = 0;
     }
     sysopModes.fd = -1;
@@ -181,6 +231,8 @@ void drainSignalWakes() {
     while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
 }
+
+void hangupEndsProgram() { hangupEnds = true; }
 
 void installSignalHandlers() {
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;

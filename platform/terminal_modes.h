@@ -1,7 +1,10 @@
-// Terminal modes and signals on Linux: the flags the signal handlers set, the
-// raw modes of the sysop's terminal and of a caller's terminal line and their
-// restore (also from the signal handlers, async-signal-safe). The platform
-// and the link both read the flags.
+// Terminal handling on Linux, shared by the door and the watcher
+// (`orvo --attach`): the flags the signal handlers set, the raw modes of the
+// sysop's terminal and of a caller's terminal line and their restore on every
+// way out (also from the signal handlers, async-signal-safe), the sequence
+// that leaves the sysop's terminal usable, and the writes to that terminal
+// that a terminal which stopped taking bytes cannot hold for ever. The
+// platform, the link and the watcher read the flags.
 #pragma once
 
 #include <termios.h>
@@ -24,6 +27,9 @@ extern volatile std::sig_atomic_t terminalResized;  // SIGWINCH came: the sysop'
 // and stops the program; SIGCONT takes the raw modes again and asks for a
 // redraw (continuedSignalled). SIGWINCH sets terminalResized.
 void installSignalHandlers();
+// SIGHUP ends the program as SIGTERM does (terminateSignal = SIGHUP): for a
+// program without a caller, whose hang-up is that of its own terminal.
+void hangupEndsProgram();
 
 // Set by SIGCONT: the terminals may show something else now.
 extern volatile std::sig_atomic_t continuedSignalled;
@@ -53,3 +59,10 @@ void setViewForSignals(int fd);
 
 // Writes all n bytes, going on after EINTR; gives up on another error.
 void writeAll(int fd, const char* p, std::size_t n);
+
+// The same for the sysop's terminal, which may stop taking bytes (a hung
+// terminal program, a stalled remote login): once a signal has come that
+// ends the program, each write waits at most about a second for room and,
+// once one has given up, the terminal is written no more. A signal that
+// comes while a write blocks interrupts it. False when bytes were left out.
+bool writeToTerminal(int fd, const char* p, std::size_t n);

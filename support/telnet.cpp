@@ -15,7 +15,9 @@ bool weOffer(uint8_t option) {
 }
 
 // The door lets the client perform these.
-bool weAccept(uint8_t option) { return option == optBinary || option == optSuppressGoAhead; }
+bool weAccept(uint8_t option) {
+    return option == optBinary || option == optSuppressGoAhead || option == optTerminalType;
+}
 
 void reply(TelnetReplies& r, uint8_t verb, uint8_t option) {
     if (r.length + 3 > r.capacity) return;
@@ -67,13 +69,24 @@ void onSide(TelnetCodec& c, SideRef s, bool enable, uint8_t option, TelnetReplie
     c.answeredInBurst = true;
 }
 
+// A client that has agreed to tell its terminal type is asked for it, once.
+void askTerminalType(TelnetCodec& c, TelnetReplies& r) {
+    if (c.typeAsked || c.his[optTerminalType] != Side::on || r.length + 6 > r.capacity) return;
+    const uint8_t ask[6] = {IAC, SB, optTerminalType, subSend, IAC, SE};
+    for (uint8_t b : ask) r.data[r.length++] = b;
+    c.typeAsked = true;
+}
+
 void onOption(TelnetCodec& c, uint8_t option, TelnetReplies& r) {
     SideRef ours{c.ours[option], c.oursAnswered[option], weOffer(option), WILL, WONT};
     SideRef his{c.his[option], c.hisAnswered[option], weAccept(option), DO, DONT};
     switch (c.verb) {
     case DO: onSide(c, ours, true, option, r); break;
     case DONT: onSide(c, ours, false, option, r); break;
-    case WILL: onSide(c, his, true, option, r); break;
+    case WILL:
+        onSide(c, his, true, option, r);
+        if (option == optTerminalType) askTerminalType(c, r);
+        break;
     case WONT: onSide(c, his, false, option, r); break;
     default: break;
     }
@@ -123,8 +136,33 @@ size_t telnetDecode(TelnetCodec& c, const uint8_t* in, size_t count, uint8_t* ou
             onOption(c, b, replies);
             c.state = State::data;
             break;
-        case State::sub: if (b == IAC) c.state = State::subIac; break;
-        case State::subIac: c.state = b == SE ? State::data : State::sub; break;
+        case State::sub:
+            // The option byte: only the terminal type's answer is read.
+            if (b == IAC) c.state = State::subIac;
+            else if (b == optTerminalType && c.typeAsked && !c.typeKnown) c.state = State::typeSub;
+            else c.state = State::subSkip;
+            break;
+        case State::subSkip: if (b == IAC) c.state = State::subIac; break;
+        case State::subIac: c.state = b == SE ? State::data : State::subSkip; break;
+        case State::typeSub:
+            if (b == IAC) c.state = State::subIac;
+            else if (b == subIs) {
+                c.typeLength = 0;
+                c.state = State::typeName;
+            } else c.state = State::subSkip;
+            break;
+        case State::typeName:
+            if (b == IAC) c.state = State::typeNameIac;
+            else if (b > ' ' && b < 127 && c.typeLength < TelnetCodec::typeLongest)
+                c.type[c.typeLength++] = static_cast<char>(b);
+            break;
+        case State::typeNameIac:
+            if (b == SE) {
+                c.type[c.typeLength] = '\0';
+                c.typeKnown = true;
+                c.state = State::data;
+            } else c.state = b == IAC ? State::typeName : State::subSkip;
+            break;
         }
     }
     return n;
@@ -157,13 +195,14 @@ size_t telnetEncode(const uint8_t* in, size_t n, uint8_t* out) {
     return written;
 }
 
-size_t telnetOffer(TelnetCodec& c, uint8_t out[12]) {
-    const uint8_t offer[12] = {IAC, WILL, optEcho, IAC, WILL, optSuppressGoAhead,
-                               IAC, WILL, optBinary, IAC, DO, optBinary};
-    for (size_t i = 0; i < 12; ++i) out[i] = offer[i];
+size_t telnetOffer(TelnetCodec& c, uint8_t out[telnetOfferLength]) {
+    const uint8_t offer[telnetOfferLength] = {IAC, WILL, optEcho,   IAC, WILL, optSuppressGoAhead, IAC, WILL,
+                                              optBinary, IAC, DO, optBinary, IAC, DO, optTerminalType};
+    for (size_t i = 0; i < telnetOfferLength; ++i) out[i] = offer[i];
     c.ours[optEcho] = Side::wantOn;
     c.ours[optSuppressGoAhead] = Side::wantOn;
     c.ours[optBinary] = Side::wantOn;
     c.his[optBinary] = Side::wantOn;
-    return 12;
+    c.his[optTerminalType] = Side::wantOn;
+    return telnetOfferLength;
 }

@@ -5,7 +5,8 @@
 // a command may arrive split at any byte across reads. It removes commands,
 // option negotiations and subnegotiations, turns IAC IAC into one 255 byte and
 // CR NUL / CR LF into CR, and answers the client's negotiations: options the
-// door offers are accepted, every other one refused.
+// door offers are accepted, every other one refused. A client that agrees to
+// tell its terminal type is asked for it once, and its first answer is kept.
 //
 // Answers never loop, even with a peer that answers our answers: a request
 // for the state already in force is not answered, and once a side of an
@@ -24,11 +25,12 @@
 
 namespace telnet {
 constexpr uint8_t SE = 240, NOP = 241, SB = 250, WILL = 251, WONT = 252, DO = 253, DONT = 254, IAC = 255;
-constexpr uint8_t optBinary = 0, optEcho = 1, optSuppressGoAhead = 3;
+constexpr uint8_t optBinary = 0, optEcho = 1, optSuppressGoAhead = 3, optTerminalType = 24;
+constexpr uint8_t subIs = 0, subSend = 1;
 }  // namespace telnet
 
 struct TelnetCodec {
-    enum class State : uint8_t { data, afterCr, afterIac, option, sub, subIac };
+    enum class State : uint8_t { data, afterCr, afterIac, option, sub, subSkip, subIac, typeSub, typeName, typeNameIac };
     // One side of one option: off, on, or asked for and not yet answered.
     enum class Side : uint8_t { off, on, wantOn };
 
@@ -43,6 +45,13 @@ struct TelnetCodec {
     bool answeredInBurst = false;
     std::array<uint32_t, 256> oursAnswered{};
     std::array<uint32_t, 256> hisAnswered{};
+    // The client's terminal type, asked for once when it agreed to tell it;
+    // its first answer is kept (printable ASCII, at most typeLongest bytes).
+    static constexpr size_t typeLongest = 40;
+    bool typeAsked = false;
+    bool typeKnown = false;
+    uint8_t typeLength = 0;
+    std::array<char, typeLongest + 1> type{};
 };
 
 // Where the decoder puts its answers to the client (raw protocol bytes).
@@ -54,8 +63,9 @@ struct TelnetReplies {
 
 // The answer room a read of n bytes needs: each answer is three bytes for an
 // option byte, and the first option byte of a read may end a negotiation
-// begun in the read before, so a one-byte read can need three.
-constexpr size_t telnetReplyRoom(size_t n) { return n + 2; }
+// begun in the read before, so a one-byte read can need three; the one
+// request for the terminal type adds six.
+constexpr size_t telnetReplyRoom(size_t n) { return n + 2 + 6; }
 
 // Decodes n bytes of the link into out (room for n bytes); returns the number
 // of data bytes. Answers to negotiations are appended to replies, which needs
@@ -75,5 +85,10 @@ size_t telnetPlainRun(const uint8_t* p, size_t n);
 size_t telnetEncode(const uint8_t* in, size_t n, uint8_t* out);
 
 // The door's opening offer (WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY,
-// DO BINARY), noted in the codec as asked for. Writes 12 bytes; returns 12.
-size_t telnetOffer(TelnetCodec& codec, uint8_t out[12]);
+// DO BINARY, DO TERMINAL-TYPE), noted in the codec as asked for. Writes
+// telnetOfferLength bytes and returns that.
+constexpr size_t telnetOfferLength = 15;
+size_t telnetOffer(TelnetCodec& codec, uint8_t out[telnetOfferLength]);
+
+// The terminal type the client named, or "" while none is known.
+inline const char* telnetTerminalType(const TelnetCodec& codec) { return codec.typeKnown ? codec.type.data() : ""; }

@@ -1,71 +1,37 @@
 // The watcher: `orvo --attach [NODE]`, run by the sysop in the door's folder.
-// It connects to the door's socket, draws the door's local screen on this
-// terminal (any size) and passes the keys typed here to the door as its local
-// keyboard's. Ctrl-] detaches; the door's end ends it too.
+// It checks that the door's socket is one of its own user's door, connects,
+// draws the door's local screen on this terminal (any size) and passes the
+// keys typed here to the door as its local keyboard's. Ctrl-] detaches; the
+// door's end ends it too. Its terminal is handled as the door handles the
+// sysop's (platform/terminal_modes.h): raw, put back on every way out, a
+// crash and a terminal that stopped taking bytes included.
 #include "sysop/attach_watcher.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "sysop/attach_endpoint.h"
 #include "sysop/attach_protocol.h"
+#include "sysop/attach_trust.h"
 #include "sysop/sysop_terminal.h"
+#include "platform/terminal_modes.h"
 #include "platform/unique_fd.h"
 
 namespace {
 
 constexpr uint8_t detachKey = 0x1D;  // Ctrl-]
 
-volatile std::sig_atomic_t resized = 0;
-volatile std::sig_atomic_t stopSignal = 0;
-
-// The terminal's modes, put back on every way out (a crash too).
-termios savedModes;
-volatile std::sig_atomic_t modesChanged = 0;
-
-void restoreModes() {
-    if (modesChanged) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-        modesChanged = 0;
-    }
-}
-
-void crashHandler(int sig) {
-    static const char leave[] = "\x1b[0m\x1b[?7h\x1b[?25h\r\n";
-    (void)!::write(STDOUT_FILENO, leave, sizeof leave - 1);
-    restoreModes();
-    raise(sig);
-}
-
-void installSignals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &sa, nullptr);
-    sa.sa_handler = [](int) { resized = 1; };
-    sigaction(SIGWINCH, &sa, nullptr);
-    sa.sa_handler = [](int sig) { stopSignal = sig; };
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sa.sa_handler = crashHandler;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
-}
-
 void say(int node, const char* text, const char* detail = nullptr) {
     char line[512];
     int n = detail ? std::snprintf(line, sizeof line, "orvo: node %d: %s: %s\n", node, text, detail)
                    : std::snprintf(line, sizeof line, "orvo: node %d: %s\n", node, text);
-    if (n > 0) (void)!::write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
+    if (n > 0) writeAll(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
 bool sendAll(int fd, const uint8_t* p, std::size_t n) {
@@ -105,7 +71,7 @@ private:
     void measure();
     // Returns -1 while the watcher goes on, else its exit code.
     int readDoor();
-    int readKeys();
+    int readKeys(short revents);
 
     int node_;
     UniqueFd door_;
@@ -115,6 +81,11 @@ private:
 };
 
 bool Watcher::connectToDoor() {
+    const AttachTrust folder = judgeAttachFolder(attachFolder, ::geteuid());
+    if (!folder.trusted) {
+        say(node_, folder.why);
+        return false;
+    }
     char path[108];
     sockaddr_un addr;
     std::memset(&addr, 0, sizeof addr);
@@ -139,6 +110,11 @@ bool Watcher::connectToDoor() {
             say(node_, "cannot attach", std::strerror(e));
         return false;
     }
+    const AttachTrust peer = judgeDoorPeer(door_.get(), ::geteuid());
+    if (!peer.trusted) {
+        say(node_, peer.why);
+        return false;
+    }
     uint8_t hello[attach::headerSize + 1];
     std::size_t n = attach::writeHello(hello, sizeof hello);
     if (!sendAll(door_.get(), hello, n)) {
@@ -157,14 +133,8 @@ void Watcher::measure() {
 }
 
 void Watcher::takeTerminal() {
-    termios t;
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &t) == 0) {
-        savedModes = t;
-        cfmakeraw(&t);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0) modesChanged = 1;
-    }
+    if (isatty(STDIN_FILENO)) enterRawMode(STDIN_FILENO);
+    setViewForSignals(STDOUT_FILENO);
     measure();
     view_.begin(STDOUT_FILENO, screen_.screen());
     viewStarted_ = true;
@@ -173,10 +143,11 @@ void Watcher::takeTerminal() {
 void Watcher::leaveTerminal() {
     if (viewStarted_) {
         if (screen_.hasScreen()) view_.draw(STDOUT_FILENO, screen_.screen());
+        setViewForSignals(-1);
         view_.end(STDOUT_FILENO, screen_.screen());
         viewStarted_ = false;
     }
-    restoreModes();
+    restoreModesNow();
 }
 
 int Watcher::readDoor() {
@@ -212,11 +183,11 @@ int Watcher::readDoor() {
     return -1;
 }
 
-int Watcher::readKeys() {
+int Watcher::readKeys(short revents) {
     uint8_t bytes[256];
     ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0) return errno == EINTR || errno == EAGAIN ? -1 : 0;
-    if (n == 0) return -2;  // no keyboard any more: watch on
+    if (n == 0) return revents & POLLHUP ? -2 : -1;  // hung up: no keyboard any more, watch on
     for (ssize_t i = 0; i < n; ++i) {
         if (bytes[i] != detachKey) continue;
         sendKeys(door_.get(), bytes, static_cast<std::size_t>(i));
@@ -229,34 +200,44 @@ int Watcher::readKeys() {
 }
 
 int Watcher::run() {
-    installSignals();
+    installSignalHandlers();
+    hangupEndsProgram();
     if (!connectToDoor()) return 1;
     takeTerminal();
     bool keyboard = true;
     for (;;) {
-        if (stopSignal) {
+        if (terminateSignal) {
             leaveTerminal();
-            return 128 + stopSignal;
+            return 128 + terminateSignal;
         }
-        if (resized) {
-            resized = 0;
+        if (continuedSignalled) {
+            // Back from a stop: the terminal may show anything now.
+            continuedSignalled = 0;
+            view_.begin(STDOUT_FILENO, screen_.screen());
+            if (screen_.hasScreen()) view_.draw(STDOUT_FILENO, screen_.screen());
+        }
+        if (terminalResized) {
+            terminalResized = 0;
             measure();
             if (screen_.hasScreen()) view_.draw(STDOUT_FILENO, screen_.screen());
         }
-        pollfd fds[2] = {{door_.get(), POLLIN, 0}, {keyboard ? STDIN_FILENO : -1, POLLIN, 0}};
-        int r = ::poll(fds, 2, -1);
+        pollfd fds[3] = {{door_.get(), POLLIN, 0},
+                         {keyboard ? STDIN_FILENO : -1, POLLIN, 0},
+                         {signalWakeDescriptor(), POLLIN, 0}};
+        int r = ::poll(fds, 3, -1);
         if (r < 0) {
             if (errno == EINTR) continue;
             leaveTerminal();
             say(node_, "poll", std::strerror(errno));
             return 1;
         }
+        if (fds[2].revents) drainSignalWakes();
         if (fds[0].revents) {
             int code = readDoor();
             if (code >= 0) return code;
         }
         if (fds[1].revents & POLLIN) {
-            int code = readKeys();
+            int code = readKeys(fds[1].revents);
             if (code == -2) keyboard = false;
             else if (code >= 0) return code;
         } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -270,7 +251,7 @@ int Watcher::run() {
 int runAttachWatcher(int node) {
     Watcher w(node);
     int code = w.run();
-    restoreModes();
+    restoreModesNow();
     return code;
 }
 

@@ -7,6 +7,7 @@
 
 #include "sysop/console.h"
 #include "support/cp437.h"
+#include "platform/terminal_modes.h"
 
 int SysopView::sgrOf(uint8_t attr, char* out) {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
@@ -14,17 +15,10 @@ int SysopView::sgrOf(uint8_t attr, char* out) {
     return std::snprintf(out, 24, "\x1b[0;%d;%d%sm", fgCode, 40 + ansiColourOfPc(static_cast<uint8_t>(bg)), (attr & 0x80) ? ";5" : "");
 }
 
+// A terminal that is gone, or stopped taking bytes while the program ends,
+// shows no more: what it did not take is dropped.
 void SysopView::flush(int fd) {
-    const char* p = out_;
-    while (n_ > 0) {
-        ssize_t w = ::write(fd, p, n_);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            break;  // a terminal that is gone: nothing more to show
-        }
-        p += w;
-        n_ -= static_cast<std::size_t>(w);
-    }
+    (void)writeToTerminal(fd, out_, n_);
     n_ = 0;
 }
 

@@ -50,7 +50,7 @@ bool morePromptStops() {
     uint8_t fg = currentForeground(), bg = currentBackground();
     writeCodes(doorConfig.morePrompt);
     setColours(fg, bg);
-    uint8_t key = readKey();
+    uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == escKey || key == 'N') return true;
     moveToColumn(1);

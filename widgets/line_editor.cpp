@@ -4,7 +4,6 @@
 // go out through writeRaw: colour codes are echoed as typed.
 #include "widgets/line_editor.h"
 
-#include "door/door_state.h"
 #include "input/key_input.h"
 #include "term/ansi.h"
 #include "term/output.h"
@@ -123,16 +122,21 @@ void clearField(Field& f) {
     restoreCursor();
 }
 
-// One key. The navigation flags come first, in this order, then the key code.
-void handleKey(Field& f, uint8_t key) {
-    if (navKeys.navLeft) return moveLeft(f);
-    if (navKeys.navRight) return moveRight(f);
-    if (navKeys.navDelete) return deleteUnder(f);
-    if (navKeys.navHome) return moveHome(f);
-    if (navKeys.navEnd) return moveEnd(f);
-    if (key == keyBackspace) return backspace(f);
-    if (key == keyCtrlY) return clearField(f);
-    if (printable(key)) return insertChar(f, key);
+// One key: a navigation key moves or deletes, any other acts by its byte.
+void handleKey(Field& f, Key key) {
+    switch (key.nav) {
+    case NavKey::left: return moveLeft(f);
+    case NavKey::right: return moveRight(f);
+    case NavKey::del: return deleteUnder(f);
+    case NavKey::home: return moveHome(f);
+    case NavKey::end: return moveEnd(f);
+    case NavKey::up:
+    case NavKey::down:
+    case NavKey::none: break;
+    }
+    if (key.byte == keyBackspace) return backspace(f);
+    if (key.byte == keyCtrlY) return clearField(f);
+    if (printable(key.byte)) return insertChar(f, key.byte);
 }
 
 }  // namespace
@@ -149,12 +153,12 @@ Text editLine(const Text& initial, uint8_t maxLength) {
     writeRaw(f.text);
     f.pos = f.length() + 1;
 
-    uint8_t key;
+    Key key;
     for (;;) {
         key = readKey();
-        if (key == keyEnter || key == keyEscape) break;
+        if (key.byte == keyEnter || key.byte == keyEscape) break;
         handleKey(f, key);
     }
     newLine();
-    return key == keyEscape ? initial : f.text;
+    return key.byte == keyEscape ? initial : f.text;
 }

@@ -2,7 +2,6 @@
 // a coloured bar moved with Up and Down, chosen with Enter or a hotkey.
 #include "widgets/menu.h"
 
-#include "door/door_state.h"
 #include "input/key_input.h"
 #include "sysop/console.h"
 #include "term/ansi.h"
@@ -59,13 +58,11 @@ enum class MenuKey { up, down, enter, hotkey };
 // Reads keys until one means something to the menu; others are ignored.
 MenuKey readMenuKey(const MenuSpec& spec, int& hotItem) {
     for (;;) {
-        navKeys.navUp = false;
-        navKeys.navDown = false;
-        uint8_t key = readKey();
-        if (navKeys.navUp) return MenuKey::up;
-        if (navKeys.navDown) return MenuKey::down;
-        if (key == keyEnter) return MenuKey::enter;
-        hotItem = hotkeyItem(spec, key);
+        const Key key = readKey();
+        if (key.nav == NavKey::up) return MenuKey::up;
+        if (key.nav == NavKey::down) return MenuKey::down;
+        if (key.byte == keyEnter) return MenuKey::enter;
+        hotItem = hotkeyItem(spec, key.byte);
         if (hotItem != 0) return MenuKey::hotkey;
     }
 }

@@ -194,6 +194,29 @@ TEST_F(Driver, ADeclinedPostingLeavesTheOldMessageOnTheRedrawnScreen) {
     EXPECT_EQ(dir.read("orvo.dat"), storedRecord(dir.file("bull.ans"), "keep me", "Someone"));
 }
 
+// The main screen after a declined posting showed the record this node read
+// at its start, so another node's posting made meanwhile stayed hidden until
+// the caller came again. It shows what the store holds now.
+TEST_F(Driver, ADeclinedPostingShowsWhatTheStoreHoldsNow) {
+    store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
+    const std::string other = storedRecord(dir.file("bull.ans"), "from node 2", "Node Two");
+    std::vector<std::string> second;
+    atMenu(fake, [&] {
+        fake.thenLink("e").thenLink("mine\r").thenLink("\r");
+        fake.thenDo([&] {
+            writeAsAnotherNode(other);  // while this caller is asked to confirm
+            fake.thenLink("n");
+        });
+        atMenu(fake, [&] {
+            snapshot(second);
+            fake.thenLink("q");
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(second, mainScreen({"from node 2"}, "Node Two"));
+    EXPECT_EQ(dir.read("orvo.dat"), other);
+}
+
 TEST_F(Driver, ALostCarrierAfterAPostingKeepsThePosting) {
     store(storedRecord(dir.file("bull.ans"), "old one", "Someone"));
     atMenu(fake, [&] {

@@ -32,9 +32,10 @@ TEST(Multitasker, EachEnvironmentGetsItsKindAndItsOneTimeSliceCall) {
         EXPECT_EQ(multitaskerKind, c.kind);
 
         fake.calls.clear();
-        giveTimeSlice();
+        giveTimeSlice(25);
         ASSERT_EQ(fake.calls.size(), 1u);
         EXPECT_EQ(fake.calls[0].name, "releaseTimeSlice");
+        EXPECT_EQ(fake.calls[0].ms, 25u);  // the caller's bound, passed on whole
         EXPECT_EQ(fake.timeSlices, 1u);
     }
 }
@@ -61,7 +62,7 @@ TEST(Multitasker, ProbesRunInOrderAndStopAtTheFirstAnswer) {
 TEST(Multitasker, AKindOutsideTheTableMakesNoCall) {
     FakePlatform fake;
     multitaskerKind = static_cast<MultitaskerKind>(6);
-    giveTimeSlice();
+    giveTimeSlice(0);
     EXPECT_TRUE(fake.calls.empty());
     multitaskerKind = plainDos;
 }

@@ -1,9 +1,13 @@
 // The sysop watching a call with `orvo --attach`: the door on a socket link
 // with nobody at its terminal, watchers on ptys of their own.
 #include "tests/harness/board_session.h"
+#include "tests/harness/other_user.h"
 #include "tests/harness/watcher_process.h"
 
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sys/syscall.h>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,12 +309,13 @@ TEST(Attach, WithoutADoorOnTheNodeTheWatcherSaysSo) {
 // Another user on the machine cannot reach the door's socket; the call does
 // not notice.
 TEST(Attach, AnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the watcher as another user";
     Call call;
     ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
     ASSERT_EQ(::chmod(call.board.dir.path().c_str(), 0755), 0);
+    std::string whyNot;
+    if (!canRunAsOtherUser(orvoBinary(), call.board.dir.path(), whyNot)) GTEST_SKIP() << whyNot;
     WatcherProcess::Options o = watcherIn(call.board);
-    o.uid = 65534;
+    o.uid = otherUserId;
     WatcherProcess other(o);
     other.start();
     EXPECT_EQ(other.waitExit(exitMs), 1);
@@ -343,3 +348,45 @@ TEST(Attach, AShortWatcherTerminalKeepsTheStatusBarAndAResizeRedraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the process sits in a write to its standard output (the first
+// field of /proc/PID/syscall is the call's number, the second its first
+// argument).
+bool blockedWritingItsTerminal(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, fd;
+    return static_cast<bool>(in >> number >> fd) && number == std::to_string(SYS_write) && fd == "0x1";
+}
+
+}  // namespace
+
+// Fault: a watcher whose terminal stopped taking bytes (a hung terminal
+// program, a stalled remote login) sat in its write for ever and ignored
+// SIGTERM and SIGHUP. It ends on both with the signal's code, the
+// terminal's modes put back; the call goes on.
+TEST(Attach, AWatcherWhoseTerminalStopsTakingBytesEndsOnTermAndHangUp) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        WatchedCall t;
+        ASSERT_TRUE(t.atTheMenu());
+        WatcherProcess& w = t.w;
+        // Each new size is a whole redraw; nobody reads the terminal now.
+        bool blocked = false;
+        for (int i = 0; i < 2000 && !blocked; ++i) {
+            w.resize(i % 2 ? 25 : 40, i % 2 ? 80 : 132);
+            usleep(2000);
+            blocked = blockedWritingItsTerminal(w.pid());
+        }
+        ASSERT_TRUE(blocked) << "the watcher's terminal never filled";
+        w.signal(sig);
+        EXPECT_EQ(w.waitExitUnread(5000), 128 + sig) << w.errors();
+        termios before, after;
+        w.termiosAtStart(before);
+        ASSERT_TRUE(w.termiosNow(after));
+        EXPECT_TRUE(sameModes(before, after)) << "the terminal's modes put back";
+        t.call.door.sendCaller("q");
+        EXPECT_EQ(t.call.door.waitExit(exitMs), 0);
+    }
+}

@@ -106,14 +106,21 @@ TEST_P(SocketCaller, MainScreenQuitAndByte255) {
     ASSERT_TRUE(door.waitCaller("Quit", waitMs));
     const std::string out = door.callerOutput();
     EXPECT_NE(out.find(telnet ? "before\xff\xff" "after" : "before\xff" "after"), std::string::npos);
-    // No opening offer on an inherited descriptor: the board has negotiated.
-    EXPECT_EQ(out.find("\xff\xfb"), std::string::npos);
+    // A telnet link makes the listener's opening offer on an inherited
+    // descriptor too; a raw one sends no telnet command.
+    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x18", 15);
+    EXPECT_EQ(out.rfind(offer, 0), telnet ? 0u : std::string::npos);
+    if (!telnet) {
+        EXPECT_EQ(out.find("\xff\xfb"), std::string::npos);
+    }
 
     if (telnet) {
-        // A client's negotiation is answered (refused) and not taken as keys.
-        door.sendCaller("\xff\xfb\x18");  // WILL TERMINAL-TYPE
-        ASSERT_TRUE(door.waitCaller("\xff\xfe\x18", waitMs));  // DONT TERMINAL-TYPE
-        door.sendCaller(std::string("\xff\xfa\x18\x00xterm\xff\xf0", 11));  // a stray subnegotiation
+        // A client's negotiation is answered and not taken as keys.
+        door.sendCaller("\xff\xfb\x1f");  // WILL NAWS
+        ASSERT_TRUE(door.waitCaller("\xff\xfe\x1f", waitMs));  // DONT NAWS
+        door.sendCaller("\xff\xfb\x18");  // WILL TERMINAL-TYPE, as the offer asked
+        ASSERT_TRUE(door.waitCaller("\xff\xfa\x18\x01\xff\xf0", waitMs));  // SEND
+        door.sendCaller(std::string("\xff\xfa\x18\x00xterm\xff\xf0", 11));  // IS xterm
     }
     door.sendCaller("Q");
     EXPECT_EQ(door.waitExit(exitMs), 0) << door.callerOutput();

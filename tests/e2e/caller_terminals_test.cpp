@@ -78,9 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The caller's screen on a UTF-8 terminal, behind a telnet client's lines.
+// The telnet link's opening offer, which the client takes for itself.
+const std::string openingOffer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x18", 15);
+
+// What the door sent after its opening offer.
+std::string afterOffer(const std::string& sent) {
+    return sent.rfind(openingOffer, 0) == 0 ? sent.substr(openingOffer.size()) : sent;
+}
+
 void showOnUtf8Terminal(VtermScreen& s, const std::string& sent) {
     s.feed("Trying 127.0.0.1...\r\nConnected to 127.0.0.1.\r\nEscape character is '^]'.\r\n");
-    s.feed(sent);
+    s.feed(afterOffer(sent));
 }
 
 // The art's first glyphs as they go out, and its first row on the screen.
@@ -117,7 +125,8 @@ TEST(Utf8Caller, ArtAndEchoInUtf8AndThePostingStoredAsCp437) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
     // Telnet below UTF-8: no byte 255 ever reaches the link, and none of
     // the door's own bytes 128-255 goes out raw.
-    const std::string out = door.callerOutput();
+    ASSERT_EQ(door.callerOutput().rfind(openingOffer, 0), 0u);
+    const std::string out = afterOffer(door.callerOutput());
     EXPECT_EQ(out.find('\xff'), std::string::npos);
     EXPECT_EQ(out.find(artTopCp437), std::string::npos);
     EXPECT_EQ(t.board.store(), withMessage(t.fresh, {"caf\x82 \xab \xdb!"}, "Jo Caller"));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness/door_process.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/watcher_process.h"
 
 namespace {
 
@@ -19,7 +21,20 @@ void runStandIn(const std::string& script) {
     door.waitExit(10000);
 }
 
-TEST(SanitizerReport, AFindingInTheDoorFailsTheTest) {
+// A stand-in for `orvo --attach` on its pty: the watcher's helper read an
+// ASan exit of 1 as the watcher's own "cannot attach" and passed.
+void runWatcherStandIn(const std::string& script) {
+    TempDir dir;
+    WatcherProcess::Options o;
+    o.workDir = dir.path();
+    o.binary = "/bin/sh";
+    o.args = {"-c", script};
+    WatcherProcess w(o);
+    w.start();
+    w.waitExit(10000);
+}
+
+TEST(SanitizerReport, AFindingInTheDoorOrTheWatcherFailsTheTest) {
     struct Case { const char* name; const char* script; };
     const Case cases[] = {
         {"a report on standard error, exit 1",
@@ -29,12 +44,14 @@ TEST(SanitizerReport, AFindingInTheDoorFailsTheTest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NONFATAL_FAILURE(runStandIn(c.script), "sanitizer report");
+        EXPECT_NONFATAL_FAILURE(runStandIn(c.script), "sanitizer report from the door");
+        EXPECT_NONFATAL_FAILURE(runWatcherStandIn(c.script), "sanitizer report from the watcher");
     }
 }
 
-TEST(SanitizerReport, TheDoorsOwnErrorsAreNoFinding) {
+TEST(SanitizerReport, TheProgramsOwnErrorsAreNoFinding) {
     runStandIn("echo 'Runtime error 2: File not found (orvo.dat)' >&2; exit 2");
+    runWatcherStandIn("echo 'orvo: node 1: no door runs on this node in this folder' >&2; exit 1");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // locked, a store another program keeps locked, a truncated store, FIFOs
 // and devices where files should be.
 #include "tests/faults/faults_support.h"
+#include "tests/harness/other_user.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -141,6 +142,8 @@ TEST(FileFaults, ReadOnlyStoreIsARuntimeErrorAtStartUp) {
     PostedBoard board;
     chmod(board.dir.path().c_str(), 0755);
     chmod(board.dir.file("orvo.dat").c_str(), 0444);
+    std::string whyNot;
+    if (geteuid() == 0 && !canRunAsOtherUser(orvoBinary(), board.dir.path(), whyNot)) GTEST_SKIP() << whyNot;
     auto options = socketCaller(board);
     options.unprivileged = true;  // root writes whatever the mode says
     DoorProcess door(options);

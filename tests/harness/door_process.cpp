@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/harness/other_user.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -72,9 +74,7 @@ void applyChildLimits(long fileSizeLimit, bool unprivileged) {
         setrlimit(RLIMIT_FSIZE, &r);
     }
     if (unprivileged && geteuid() == 0) {
-        const gid_t nogroup = 65534;
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(125);
+        if (setgroups(0, nullptr) != 0 || setgid(otherGroupId) != 0 || setuid(otherUserId) != 0) _exit(125);
     }
 }
 
@@ -130,7 +130,8 @@ std::string DoorProcess::errorOutput() const { return readErrorFile(errFd_); }
 void DoorProcess::checkSanitizers() {
     if (sanitizersChecked_ || pid_ <= 0) return;
     sanitizersChecked_ = true;
-    failOnSanitizerReport(exited_ ? exitStatus_ : -1, errorOutput(), "the door (" + opt_.binary + ")");
+    const std::string errors = opt_.errorsOnTerminal ? errorOutput() + callerOut_ + sysopOut_ : errorOutput();
+    failOnSanitizerReport(exited_ ? exitStatus_ : -1, errors, "the door (" + opt_.binary + ")");
 }
 
 void DoorProcess::start() {
@@ -157,6 +158,12 @@ void DoorProcess::start() {
         pwrite(errFd_, opt_.earlierLog.data(), opt_.earlierLog.size(), 0) != static_cast<ssize_t>(opt_.earlierLog.size()))
         throw std::runtime_error("cannot fill the board's log");
     if (errFd_ >= 0) lseek(errFd_, static_cast<off_t>(opt_.earlierLog.size()), SEEK_SET);
+    std::string binary = opt_.binary;
+    if (opt_.unprivileged && geteuid() == 0) {
+        std::string whyNot;
+        binary = programForUser(otherUserId, otherGroupId, opt_.binary, whyNot);
+        if (binary.empty()) throw std::runtime_error(whyNot);
+    }
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -171,7 +178,7 @@ void DoorProcess::start() {
         dup2(stdio, 1);
         // Errors go where the board would log them: not onto the caller's
         // line, into a file the test reads.
-        dup2(errFd_ >= 0 ? errFd_ : devnull, 2);
+        dup2(opt_.errorsOnTerminal && stdio != devnull ? stdio : errFd_ >= 0 ? errFd_ : devnull, 2);
         setSanitizerEnvironment();
         const bool inherited = opt_.link == Link::socket || opt_.link == Link::inheritedPty;
         if (inherited) dup2(callerChild, opt_.socketFd);
@@ -183,7 +190,7 @@ void DoorProcess::start() {
         argv.push_back(const_cast<char*>(opt_.binary.c_str()));
         for (auto& a : opt_.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(opt_.binary.c_str(), argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     if (callerChild >= 0) {

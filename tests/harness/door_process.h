@@ -30,8 +30,11 @@ public:
         std::string binary;          // default: the built program
         long fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes, SIGXFSZ as a board leaves it; 0: none
         std::string earlierLog;      // what the board's log (the door's standard error) holds already
-        bool unprivileged = false;   // run as nobody when the tests run as root
+        bool unprivileged = false;   // run as nobody when the tests run as root (tests/harness/other_user.h)
         int sysopRows = 25, sysopColumns = 80;  // the size of the sysop's terminal
+        // Standard error on the terminal of standard input/output too (the
+        // caller's pty, or the sysop's), as for a program typed by hand.
+        bool errorsOnTerminal = false;
     };
 
     explicit DoorProcess(Options options);

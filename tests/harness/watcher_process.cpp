@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include "tests/harness/door_process.h"
+#include "tests/harness/other_user.h"
 #include "tests/harness/pty_tools.h"
 
 namespace {
@@ -19,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 }
 
 WatcherProcess::WatcherProcess(Options options) : opt_(std::move(options)) {
+    if (opt_.binary.empty()) opt_.binary = orvoBinary();
     screen_ = new VtermScreen(opt_.rows, opt_.columns);
 }
 
@@ -27,6 +31,8 @@ WatcherProcess::~WatcherProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    readErrors();
+    checkSanitizers();
     for (int fd : {master_, slave_, errRead_})
         if (fd >= 0) close(fd);
     delete screen_;
@@ -40,7 +46,12 @@ void WatcherProcess::start() {
     tcgetattr(slave_, &start_);
     int errPipe[2];
     if (pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    const std::string binary = orvoBinary();
+    std::string binary = opt_.binary;
+    if (opt_.uid != 0) {
+        std::string whyNot;
+        binary = programForUser(opt_.uid, opt_.uid, opt_.binary, whyNot);
+        if (binary.empty()) throw std::runtime_error(whyNot);
+    }
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -51,7 +62,8 @@ void WatcherProcess::start() {
         dup2(errPipe[1], STDERR_FILENO);
         for (int fd = 3; fd < 256; ++fd) close(fd);
         if (chdir(opt_.workDir.c_str()) != 0) _exit(126);
-        if (opt_.uid != 0 && (setgid(opt_.uid) != 0 || setuid(opt_.uid) != 0)) _exit(125);
+        if (opt_.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(opt_.uid) != 0 || setuid(opt_.uid) != 0)) _exit(125);
+        setSanitizerEnvironment();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(binary.c_str()));
         for (auto& a : opt_.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,24 +115,63 @@ bool WatcherProcess::waitScreen(const std::string& text, int timeoutMs) {
     }
 }
 
+namespace {
+int codeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+}  // namespace
+
+bool WatcherProcess::reap() {
+    int st = 0;
+    if (!exited_ && pid_ > 0 && waitpid(pid_, &st, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = st;
+    }
+    return exited_;
+}
+
+void WatcherProcess::readErrors() {
+    if (errRead_ < 0) return;
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(errRead_, buf, sizeof buf)) > 0) err_.append(buf, static_cast<std::size_t>(n));
+}
+
+// A sanitizer build of the program ends with sanitizerExitCode on a finding:
+// an exit of 1, the watcher's own code for "cannot attach", must not hide one.
+void WatcherProcess::checkSanitizers() {
+    if (sanitizersChecked_ || pid_ <= 0) return;
+    sanitizersChecked_ = true;
+    failOnSanitizerReport(exited_ ? codeOf(status_) : -1, err_, "the watcher (" + opt_.binary + ")");
+}
+
 int WatcherProcess::waitExit(int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (!exited_) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                exited_ = true;
-                status_ = st;
-            }
-        }
-        if (exited_) {
+        if (reap()) {
             pump(50);
-            if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-            if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
-            return -1;
+            readErrors();
+            checkSanitizers();
+            return codeOf(status_);
         }
         if (Clock::now() >= deadline) return -1;
         pump(20);
+    }
+}
+
+int WatcherProcess::waitExitUnread(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        readErrors();
+        if (reap()) {
+            readErrors();
+            checkSanitizers();
+            return codeOf(status_);
+        }
+        if (Clock::now() >= deadline) return -1;
+        poll(nullptr, 0, 10);
     }
 }
 

@@ -1,6 +1,8 @@
 // WatcherProcess: `orvo --attach [NODE]` run as a separate process in a
 // door's folder, on a pty of its own (the sysop's terminal, any size), with
-// its standard error in a pipe; its screen through libvterm.
+// its standard error in a pipe; its screen through libvterm. A sanitizer
+// report on its standard error (or the sanitizers' exit code) fails the
+// test, as for the door (tests/harness/door_process.h).
 #pragma once
 
 #include <string>
@@ -17,11 +19,13 @@ public:
         std::string workDir;
         std::vector<std::string> args = {"--attach"};
         int rows = 25, columns = 80;
-        uid_t uid = 0;  // non-zero: the watcher runs as this user (the test runs as root)
+        uid_t uid = 0;  // non-zero: the watcher runs as this user (the test runs as root), from a
+                        // copy of the program it can reach when needed (tests/harness/other_user.h)
+        std::string binary;  // default: the built program
     };
 
     explicit WatcherProcess(Options options);
-    ~WatcherProcess();  // kills the process if it still runs
+    ~WatcherProcess();  // kills the process if it still runs; checks for a sanitizer report
     WatcherProcess(const WatcherProcess&) = delete;
     WatcherProcess& operator=(const WatcherProcess&) = delete;
 
@@ -35,6 +39,9 @@ public:
     bool waitScreen(const std::string& text, int timeoutMs);
     // Waits for the end: the exit code, 128 + signal, -1 on time-out.
     int waitExit(int timeoutMs);
+    // The same without reading its terminal meanwhile (a terminal that has
+    // stopped taking bytes); standard error is still read.
+    int waitExitUnread(int timeoutMs);
     void signal(int sig);
     // The terminal takes a new size (the watcher gets SIGWINCH); the screen too.
     void resize(int rows, int columns);
@@ -46,7 +53,11 @@ public:
     bool termiosNow(termios& t) const;
 
 private:
+    bool reap();
+    void readErrors();
+    void checkSanitizers();
     Options opt_;
+    bool sanitizersChecked_ = false;
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, errRead_ = -1;
     bool exited_ = false;

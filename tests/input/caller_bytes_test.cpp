@@ -5,6 +5,7 @@
 
 #include "input/key_input.h"
 #include "tests/input/input_fixture.h"
+#include "term/output.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ protected:
     std::vector<int> keysOf(const std::string& bytes) {
         fake.pushLink(bytes + "\x01");  // an end mark, itself a key
         std::vector<int> keys;
-        for (int k = readKey(); k != 1; k = readKey()) keys.push_back(navKeys.navDelete ? -127 : k);
+        for (Key k = readKey(); k.byte != 1; k = readKey()) keys.push_back(k.nav == NavKey::del ? -127 : k.byte);
         EXPECT_TRUE(fake.linkInput.empty());
         return keys;
     }
@@ -48,8 +49,8 @@ TEST_F(CallerBytes, LfOrNulRightAfterACrBelongsToThatEnter) {
 
 TEST_F(CallerBytes, LfArrivingLaterAfterTheCrStillBelongsToTheEnter) {
     fake.thenLink("\r").thenWait(500).thenLink("\n").thenWait(500).thenLink("y");
-    EXPECT_EQ(readKey(), 13);
-    EXPECT_EQ(readKey(), 'y');  // the LF gave no key: "Are you sure?" sees the y
+    EXPECT_EQ(readKey().byte, 13);
+    EXPECT_EQ(readKey().byte, 'y');  // the LF gave no key: "Are you sure?" sees the y
 }
 
 TEST_F(CallerBytes, WithoutUtf8EveryByteIsItsOwnKey) {
@@ -60,7 +61,7 @@ TEST_F(CallerBytes, WithoutUtf8EveryByteIsItsOwnKey) {
 // A UTF-8 caller's "é" was stored as two bytes, shown to the next CP437
 // caller as two glyphs.
 TEST_F(CallerBytes, Utf8CallerTypesCp437) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     const struct {
         const char* name;
         std::string bytes;
@@ -87,9 +88,9 @@ TEST_F(CallerBytes, Utf8CallerTypesCp437) {
 }
 
 TEST_F(CallerBytes, Utf8CharacterSplitAcrossReadsIsOneKey) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     fake.thenLink("\xe2").thenWait(300).thenLink("\x95").thenWait(300).thenLink("\x97");
-    EXPECT_EQ(readKey(), 0xBB);
+    EXPECT_EQ(readKey().byte, 0xBB);
     EXPECT_TRUE(fake.linkInput.empty());
 }
 

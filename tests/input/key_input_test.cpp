@@ -4,26 +4,14 @@
 
 namespace {
 
-enum Flag { none, up, down, left, right, home, end, del };
-
-Flag raisedFlag() {
-    const bool flags[] = {navKeys.navUp, navKeys.navDown, navKeys.navLeft, navKeys.navRight,
-                          navKeys.navHome, navKeys.navEnd, navKeys.navDelete};
-    const Flag names[] = {up, down, left, right, home, end, del};
-    Flag found = none;
-    for (int i = 0; i < 7; ++i) {
-        if (!flags[i]) continue;
-        if (found != none) return static_cast<Flag>(-1);  // more than one
-        found = names[i];
-    }
-    return found;
-}
+constexpr NavKey none = NavKey::none, up = NavKey::up, down = NavKey::down, left = NavKey::left,
+                 right = NavKey::right, home = NavKey::home, end = NavKey::end, del = NavKey::del;
 
 struct KeyCase {
     const char* name;
     std::string bytes;
     uint8_t key;
-    Flag flag;
+    NavKey nav;
 };
 
 class KeyInput : public CallerOnLine {};
@@ -42,8 +30,9 @@ TEST_F(KeyInput, LocalKeyTable) {
         SCOPED_TRACE(c.name);
         fake.pushKeys(c.bytes);
         uint64_t start = fake.nowMs;
-        EXPECT_EQ(readKey(), c.key);
-        EXPECT_EQ(raisedFlag(), c.flag);
+        const Key key = readKey();
+        EXPECT_EQ(key.byte, c.key);
+        EXPECT_EQ(key.nav, c.nav);
         EXPECT_TRUE(sessionState.keyFromLocal);
         EXPECT_EQ(msSince(start), 0u);  // a local ESC is never a sequence start
         EXPECT_TRUE(fake.localInput.empty());
@@ -61,8 +50,9 @@ TEST_F(KeyInput, RemoteKeyTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.pushLink(c.bytes);
-        EXPECT_EQ(readKey(), c.key);
-        EXPECT_EQ(raisedFlag(), c.flag);
+        const Key key = readKey();
+        EXPECT_EQ(key.byte, c.key);
+        EXPECT_EQ(key.nav, c.nav);
         EXPECT_FALSE(sessionState.keyFromLocal);
         EXPECT_TRUE(fake.linkInput.empty());
     }
@@ -72,17 +62,17 @@ TEST_F(KeyInput, EscapeWaitsAreBoundedAtFourTimesSixtyMilliseconds) {
     fake.slicesSleep = true;
     fake.pushLink("\x1b");
     uint64_t start = fake.nowMs;
-    EXPECT_EQ(readKey(), 27);
+    EXPECT_EQ(readKey().byte, 27);
     EXPECT_EQ(msSince(start), 240u);
 
     fake.pushLink("\x1b[");
     start = fake.nowMs;
-    EXPECT_EQ(readKey(), '[');
+    EXPECT_EQ(readKey().byte, '[');
     EXPECT_EQ(msSince(start), 240u);  // the byte after ESC was there at once
 
     fake.pushLink("\x1b[A");
     start = fake.nowMs;
-    EXPECT_EQ(readKey(), 0);
+    EXPECT_EQ(readKey().byte, 0);
     EXPECT_EQ(msSince(start), 0u);  // a whole sequence costs no wait
 }
 
@@ -93,58 +83,62 @@ TEST_F(KeyInput, EscapeWaitsAreTheTimeSlicesThemselves) {
     fake.slicesSleep = true;
     fake.pushLink("\x1b");
     fake.calls.clear();
-    EXPECT_EQ(readKey(), 27);
+    EXPECT_EQ(readKey().byte, 27);
     const auto slices = fake.callsNamed("releaseTimeSlice");
     EXPECT_LE(slices.size(), 5u);
     for (const FakeCall& c : slices) EXPECT_LE(c.ms, 60u);
 
     fake.calls.clear();
     fake.thenLink("\x1b").thenLink("[").thenLink("B");
-    EXPECT_EQ(readKey(), 0);
-    EXPECT_TRUE(navKeys.navDown);
+    const Key key = readKey();
+    EXPECT_EQ(key.byte, 0);
+    EXPECT_EQ(key.nav, NavKey::down);
     for (const FakeCall& c : fake.callsNamed("waitForCallerByte")) EXPECT_EQ(c.ms, 60u);
 }
 
 TEST_F(KeyInput, SequenceSplitAtEveryByteStillDecodes) {
     fake.thenLink("\x1b").thenWait(10).thenLink("[").thenWait(10).thenLink("A");
-    EXPECT_EQ(readKey(), 0);
-    EXPECT_TRUE(navKeys.navUp);
+    const Key key = readKey();
+    EXPECT_EQ(key.byte, 0);
+    EXPECT_EQ(key.nav, NavKey::up);
 }
 
 TEST_F(KeyInput, LocalKeyDuringARemoteEscapeWaitsForTheNextCall) {
     fake.thenLink("\x1b").thenKeys("q");
-    EXPECT_EQ(readKey(), 27);
-    EXPECT_EQ(readKey(), 'q');
+    EXPECT_EQ(readKey().byte, 27);
+    EXPECT_EQ(readKey().byte, 'q');
     EXPECT_TRUE(sessionState.keyFromLocal);
 }
 
-TEST_F(KeyInput, FlagsAreClearedByTheNextRead) {
+TEST_F(KeyInput, NavigationMeaningBelongsToItsKeyOnly) {
     fake.pushKeys(std::string("\0H", 2));
-    EXPECT_EQ(readKey(), 0);
-    EXPECT_EQ(raisedFlag(), up);
+    const Key arrow = readKey();
+    EXPECT_EQ(arrow.byte, 0);
+    EXPECT_EQ(arrow.nav, up);
     fake.pushLink("z");
-    EXPECT_EQ(readKey(), 'z');
-    EXPECT_EQ(raisedFlag(), none);
+    const Key letter = readKey();
+    EXPECT_EQ(letter.byte, 'z');
+    EXPECT_EQ(letter.nav, none);
 }
 
 TEST_F(KeyInput, BothEndsWaitingGiveTheLocalKeyFirst) {
     fake.pushLink("r");
     fake.pushKeys("l");
-    EXPECT_EQ(readKey(), 'l');
+    EXPECT_EQ(readKey().byte, 'l');
     EXPECT_TRUE(sessionState.keyFromLocal);
-    EXPECT_EQ(readKey(), 'r');
+    EXPECT_EQ(readKey().byte, 'r');
     EXPECT_FALSE(sessionState.keyFromLocal);
 }
 
 TEST_F(KeyInput, AltZOutsideChatIsSwallowedAndTheWaitGoesOn) {
     fake.thenKeys(std::string("\0,", 2)).thenLink("y");
-    EXPECT_EQ(readKey(), 'y');
+    EXPECT_EQ(readKey().byte, 'y');
     EXPECT_TRUE(sessionState.keyHelpShown);
 }
 
 TEST_F(KeyInput, EveryEmptyPassGivesOneTimeSliceAndActivityCountsFromTheKeySeen) {
     fake.thenWait(60 * 1000).thenWait(30 * 1000).thenLink("a");
-    EXPECT_EQ(readKey(), 'a');
+    EXPECT_EQ(readKey().byte, 'a');
     EXPECT_EQ(fake.timeSlices, 3u);
     EXPECT_EQ(fake.callsNamed("releaseTimeSlice").size(), 3u);
     EXPECT_TRUE(sameClock(sessionState.lastActivity, 12, 1, 30));
@@ -160,18 +154,18 @@ TEST_F(KeyInput, LocalModeReadsTheKeyboardOnlyAndNeverTheDriver) {
     fake.carrier = false;  // no line to lose
     fake.pushLink("x");
     fake.thenWait(5).thenKeys("k");
-    EXPECT_EQ(readKey(), 'k');
+    EXPECT_EQ(readKey().byte, 'k');
     EXPECT_FALSE(carrierLost());
     EXPECT_TRUE(fake.linkCalls().empty());
 }
 
 TEST_F(KeyInput, KeyWaitingProbesWithoutTaking) {
-    EXPECT_FALSE(keyWaiting());
+    EXPECT_FALSE(keyWaiting(0));
     EXPECT_EQ(fake.timeSlices, 1u);
     fake.pushLink("a");
     fake.advanceMs(1000);
-    EXPECT_TRUE(keyWaiting());
-    EXPECT_TRUE(keyWaiting());
+    EXPECT_TRUE(keyWaiting(0));
+    EXPECT_TRUE(keyWaiting(0));
     EXPECT_EQ(fake.timeSlices, 1u);
     EXPECT_TRUE(sameClock(sessionState.lastActivity, 12, 0, 1));
     EXPECT_EQ(fake.linkInput.size(), 1u);

@@ -46,31 +46,14 @@ protected:
         fake.slicesSleep = true;
     }
     void expectKey(const SequenceCase& c) {
-        const uint8_t key = readKey();
-        EXPECT_EQ(key, c.key);
-        NavKeys expected;
-        switch (c.nav) {
-        case NavKey::up: expected.navUp = true; break;
-        case NavKey::down: expected.navDown = true; break;
-        case NavKey::left: expected.navLeft = true; break;
-        case NavKey::right: expected.navRight = true; break;
-        case NavKey::home: expected.navHome = true; break;
-        case NavKey::end: expected.navEnd = true; break;
-        case NavKey::del: expected.navDelete = true; break;
-        case NavKey::none: break;
-        }
-        EXPECT_EQ(navKeys.navUp, expected.navUp);
-        EXPECT_EQ(navKeys.navDown, expected.navDown);
-        EXPECT_EQ(navKeys.navLeft, expected.navLeft);
-        EXPECT_EQ(navKeys.navRight, expected.navRight);
-        EXPECT_EQ(navKeys.navHome, expected.navHome);
-        EXPECT_EQ(navKeys.navEnd, expected.navEnd);
-        EXPECT_EQ(navKeys.navDelete, expected.navDelete);
+        const Key key = readKey();
+        EXPECT_EQ(key.byte, c.key);
+        EXPECT_EQ(key.nav, c.nav);
     }
     // The key after the sequence comes through whole: nothing of the
     // sequence was left behind, and nothing after it was taken.
     void expectNextKeyIntact() {
-        EXPECT_EQ(readKey(), 'z');
+        EXPECT_EQ(readKey().byte, 'z');
         EXPECT_TRUE(fake.linkInput.empty());
     }
 };
@@ -105,9 +88,9 @@ TEST_F(KeySequences, SequenceCutOffByTheWaitsGivesTheLastByteRead) {
             SCOPED_TRACE(part.substr(1));
             fake.pushLink(part);
             const uint64_t start = fake.nowMs;
-            EXPECT_EQ(readKey(), cut == 1 ? 27 : static_cast<uint8_t>(part.back()));
-            EXPECT_FALSE(navKeys.navUp || navKeys.navDown || navKeys.navLeft || navKeys.navRight ||
-                         navKeys.navHome || navKeys.navEnd || navKeys.navDelete);
+            const Key key = readKey();
+            EXPECT_EQ(key.byte, cut == 1 ? 27 : static_cast<uint8_t>(part.back()));
+            EXPECT_EQ(key.nav, NavKey::none);
             EXPECT_EQ(msSince(start), 240u);
             fake.pushLink("z");
             expectNextKeyIntact();
@@ -119,10 +102,11 @@ TEST_F(KeySequences, SequenceCutOffByTheWaitsGivesTheLastByteRead) {
 // key at its bound, and what follows comes as keys of its own.
 TEST_F(KeySequences, LongSequenceIsGivenUpAtItsBound) {
     fake.pushLink(esc + "[" + std::string(100, '1') + "~");
-    EXPECT_EQ(readKey(), 0);
-    EXPECT_FALSE(navKeys.navHome);
+    const Key key = readKey();
+    EXPECT_EQ(key.byte, 0);
+    EXPECT_EQ(key.nav, NavKey::none);
     EXPECT_EQ(fake.linkInput.size(), 100u - keySequenceLongest);  // the 17th digit ended it
-    EXPECT_EQ(readKey(), '1');
+    EXPECT_EQ(readKey().byte, '1');
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::vector<uint8_t> menuKeys;
 uint8_t menuWait() {
     menuKeys.clear();
     for (;;) {
-        uint8_t k = readKey();
+        uint8_t k = readKey().byte;
         menuKeys.push_back(k);
         if (k == '1' || k == '2') return k;
     }
@@ -193,20 +193,16 @@ TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
 TEST_F(SysopKeys, AltZTwiceShowsTheHelpLineThenTheBarAgain) {
     drawStatusBar(minutesLeft());
     std::string bar = consoleRow(25, true);
-    sysopKey(44);
-    EXPECT_TRUE(sessionState.hotKeyTaken);
+    EXPECT_TRUE(sysopKey(44));
     EXPECT_EQ(consoleRow(25).substr(0, 14), "  alt-c / chat");
-    sysopKey(44);
-    EXPECT_TRUE(sessionState.hotKeyTaken);
+    EXPECT_TRUE(sysopKey(44));
     EXPECT_FALSE(sessionState.keyHelpShown);
     EXPECT_EQ(consoleRow(25, true), bar);
     EXPECT_TRUE(fake.sent.empty());
 }
 
 TEST_F(SysopKeys, OtherScanCodesAreNotTaken) {
-    sessionState.hotKeyTaken = true;
-    sysopKey(45);
-    EXPECT_FALSE(sessionState.hotKeyTaken);
+    EXPECT_FALSE(sysopKey(45));
     EXPECT_TRUE(fake.sent.empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(TimeLimit, IdleCallerIsWarnedOnceAndDroppedAfterFiveMinutes) {
 
     // A key restarts the idle time; the next spell ends the call without a warning.
     fake.pushLink("k");
-    EXPECT_EQ(readKey(), 'k');
+    EXPECT_EQ(readKey().byte, 'k');
     fake.advanceMs(3 * 60 * 1000);
     checkTime();
     EXPECT_EQ(fake.sent.size(), afterWarning);

@@ -80,6 +80,15 @@ std::string drain(int fd, size_t want = SIZE_MAX, int ms = 500) {
 
 void put(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size())); }
 
+// What every telnet link sends first: character mode, binary both ways, and
+// the request for the client's terminal type.
+std::string openingOffer() {
+    using namespace telnet;
+    return {char(IAC), char(WILL), char(optEcho),   char(IAC), char(WILL), char(optSuppressGoAhead),
+            char(IAC), char(WILL), char(optBinary), char(IAC), char(DO),   char(optBinary),
+            char(IAC), char(DO),   char(optTerminalType)};
+}
+
 bool readableNow(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
@@ -423,8 +432,33 @@ TEST_F(LinkDriverTest, TelnetLinkDecodesInputAnswersAndDoublesIac) {
     EXPECT_EQ(link.receive(5), "a\xFF" "b\r" "c");
     link.send("\xFF" "z");
     link->pump();
-    const std::string expected = std::string{char(IAC), char(WONT), char(24)} + "\xFF\xFF" "z";
-    EXPECT_EQ(drain(sp.caller.get(), 6), expected);
+    const std::string expected = openingOffer() + std::string{char(IAC), char(WONT), char(24)} + "\xFF\xFF" "z";
+    EXPECT_EQ(drain(sp.caller.get(), expected.size()), expected);
+}
+
+// A door started per connection with ORVO_TELNET=1 on its socket made no
+// offer: the client stayed in line mode with local echo, and the editing
+// keys garbled the posting. Every telnet link now offers what the listener
+// offers, and a client that agrees to tell its terminal type is asked once.
+TEST_F(LinkDriverTest, EveryTelnetLinkOffersCharacterModeAndLearnsTheTerminalType) {
+    using namespace telnet;
+    ScopedEnv env;
+    env.set("ORVO_TELNET", "1");
+    SocketPair sp;
+    Driver link;
+    ASSERT_TRUE(link.init(sp.door.get()));
+    EXPECT_EQ(drain(sp.caller.get(), openingOffer().size()), openingOffer());
+    EXPECT_STREQ(link->terminalType(), "");
+    put(sp.caller.get(), std::string{char(IAC), char(DO), char(optEcho), char(IAC), char(WILL), char(optTerminalType)});
+    link->pump();  // read in, the answer queued
+    link->pump();  // written out
+    const std::string ask{char(IAC), char(SB), char(optTerminalType), char(subSend), char(IAC), char(SE)};
+    EXPECT_EQ(drain(sp.caller.get(), ask.size()), ask);
+    put(sp.caller.get(), std::string{char(IAC), char(SB), char(optTerminalType), char(subIs)} + "XTERM-256COLOR" +
+                             std::string{char(IAC), char(SE)} + "k");
+    EXPECT_EQ(link.receive(1), "k");
+    EXPECT_STREQ(link->terminalType(), "XTERM-256COLOR");
+    EXPECT_EQ(drain(sp.caller.get(), SIZE_MAX, 50), "") << "nothing more is asked";
 }
 
 TEST_F(LinkDriverTest, IacSplitAcrossReadsAtEveryPosition) {
@@ -483,8 +517,7 @@ TEST_F(LinkDriverTest, ListenerAcceptsOneCallerAndOffersCharacterMode) {
     ASSERT_TRUE(opened);
     ASSERT_GE(client.get(), 0);
     using namespace telnet;
-    const std::string offer{char(IAC), char(WILL), char(optEcho), char(IAC), char(WILL), char(optSuppressGoAhead),
-                            char(IAC), char(WILL), char(optBinary), char(IAC), char(DO), char(optBinary)};
+    const std::string offer = openingOffer();
     EXPECT_EQ(drain(client.get(), offer.size()), offer);
     put(client.get(), std::string{char(IAC), char(DO), char(optEcho)} + "hi");
     EXPECT_EQ(link.receive(2), "hi");
@@ -683,7 +716,7 @@ TEST_F(LinkDriverTest, TransmitBlockBurstArrivesByteExactPlainAndTelnet) {
         SCOPED_TRACE(telnetOn ? "telnet" : "plain");
         ScopedEnv env;
         env.set("ORVO_TELNET", telnetOn ? "1" : "0");
-        std::string expected;
+        std::string expected = telnetOn ? openingOffer() : "";
         for (char c : burst) {
             expected += c;
             if (telnetOn && c == '\xFF') expected += c;

@@ -127,17 +127,58 @@ TEST(TelnetDecode, ContraryRequestsInOneBatchSettleWithoutALoop) {
 
 TEST(TelnetDecode, AnswersToTheOfferAreNotAnsweredAgain) {
     TelnetCodec codec;
-    uint8_t offer[12];
-    ASSERT_EQ(telnetOffer(codec, offer), 12u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(offer), 12),
-              cmd(WILL, optEcho) + cmd(WILL, optSuppressGoAhead) + cmd(WILL, optBinary) + cmd(DO, optBinary));
-    // A client agreeing to everything, then refusing binary from its side.
+    uint8_t offer[telnetOfferLength];
+    ASSERT_EQ(telnetOffer(codec, offer), telnetOfferLength);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(offer), telnetOfferLength),
+              cmd(WILL, optEcho) + cmd(WILL, optSuppressGoAhead) + cmd(WILL, optBinary) + cmd(DO, optBinary) +
+                  cmd(DO, optTerminalType));
+    // A client agreeing to everything, then refusing binary and the
+    // terminal type from its side.
     Decoded d = decode(codec, {cmd(DO, optEcho) + cmd(DO, optSuppressGoAhead) + cmd(DO, optBinary) +
-                               cmd(WONT, optBinary) + "x"});
+                               cmd(WONT, optBinary) + cmd(WONT, optTerminalType) + "x"});
     EXPECT_EQ(d.replies, "");
     EXPECT_EQ(d.data, "x");
     EXPECT_EQ(codec.ours[optEcho], TelnetCodec::Side::on);
     EXPECT_EQ(codec.his[optBinary], TelnetCodec::Side::off);
+}
+
+// The client's terminal type: asked for once the client agrees (to the
+// offer or on its own), its first answer kept whole wherever the reads cut
+// it; a second answer, an answer never asked for, or other subnegotiations
+// leave it as it is.
+TEST(TelnetDecode, TheTerminalTypeIsAskedOnceAndItsFirstAnswerKept) {
+    const std::string iac(1, char(IAC)), se = iac + char(SE);
+    const std::string ask = iac + char(SB) + char(optTerminalType) + char(subSend) + se;
+    auto is = [&](const std::string& name) { return iac + char(SB) + char(optTerminalType) + char(subIs) + name + se; };
+    struct Case { const char* name; bool offered; std::string in; std::string replies; const char* type; };
+    const Case cases[] = {
+        {"agreed to the offer", true, cmd(WILL, optTerminalType) + is("xterm") + "a", ask, "xterm"},
+        {"offered by the client", false, cmd(WILL, optTerminalType) + is("VT100") + "a", cmd(DO, optTerminalType) + ask,
+         "VT100"},
+        {"refused", true, cmd(WONT, optTerminalType) + is("xterm") + "a", "", ""},
+        {"never asked", false, is("xterm") + "a", "", ""},
+        {"second answer ignored", true, cmd(WILL, optTerminalType) + is("screen") + is("xterm") + "a", ask, "screen"},
+        {"asked once only", true,
+         cmd(WILL, optTerminalType) + "a" + cmd(WONT, optTerminalType) + "b" + cmd(WILL, optTerminalType) + "c",
+         ask + cmd(DONT, optTerminalType) + cmd(DO, optTerminalType), ""},
+        {"other subnegotiation first", true,
+         cmd(WILL, optTerminalType) + iac + char(SB) + "\x1f\x00\x50" + se + is("ansi") + "a", ask, "ansi"},
+        {"control bytes left out", true, cmd(WILL, optTerminalType) + is("x\x1b[2Jy") + "a", ask, "x[2Jy"},
+        {"cut to its longest", true, cmd(WILL, optTerminalType) + is(std::string(60, 'v')) + "a", ask,
+         "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t cut = 0; cut < c.in.size(); ++cut) {
+            TelnetCodec codec;
+            uint8_t offer[telnetOfferLength];
+            if (c.offered) telnetOffer(codec, offer);
+            const Decoded d = cut == 0 ? decode(codec, {c.in}) : decode(codec, {c.in.substr(0, cut), c.in.substr(cut)});
+            EXPECT_EQ(d.data.back(), c.in.back()) << cut;
+            EXPECT_EQ(d.replies, c.replies) << cut;
+            EXPECT_STREQ(telnetTerminalType(codec), c.type) << cut;
+        }
+    }
 }
 
 TEST(TelnetDecode, SplitAtEveryByteGivesTheSameResult) {

@@ -23,8 +23,8 @@ struct Outcome {
     std::vector<uint8_t> cells;
     int curX, curY, winRight;
     uint8_t attr;
-    ParseState parseState;
-    std::string params, echoed;
+    ControlSequence sequence;
+    std::string echoed;
     unsigned bells;
 };
 
@@ -39,8 +39,7 @@ Outcome outcome(const FakePlatform& fake) {
     o.curY = console.curY;
     o.winRight = console.winRight;
     o.attr = console.textAttr;
-    o.parseState = localScreen.parseState;
-    o.params = std::string(localScreen.paramText.chars(), localScreen.paramText.len);
+    o.sequence = localScreen.sequence;
     o.echoed = echoed;
     o.bells = console.bellCount;
     return o;
@@ -55,6 +54,22 @@ std::string firstDifference(const Outcome& a, const Outcome& b) {
     return "";
 }
 
+// Whether the reader stands in the same place: both between sequences, or
+// in the same open sequence as far as it says anything (its state, counts
+// and marks, and the parameters so far). A finished sequence leaves nothing
+// that acts, since the next ESC starts afresh, and the slots past the
+// parameters so far hold what earlier sequences left; the block path acts
+// on whole colour changes and cursor positions without the reader.
+bool sameOpenSequence(const ControlSequence& a, const ControlSequence& b) {
+    if (!a.inSequence() || !b.inSequence()) return a.inSequence() == b.inSequence();
+    if (a.state != b.state || a.length != b.length || a.count != b.count || a.endsInSeparator != b.endsInSeparator ||
+        a.dropped != b.dropped || a.marker != b.marker || a.intermediate != b.intermediate || a.longest != b.longest)
+        return false;
+    for (uint8_t i = 0; i < a.count && i < ControlSequence::mostParams; ++i)
+        if (a.param[i] != b.param[i]) return false;
+    return true;
+}
+
 void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_TRUE(block.sent == bytes.sent) << "caller's bytes differ: " << block.sent.size() << " against "
                                           << bytes.sent.size();
@@ -63,8 +78,7 @@ void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_EQ(block.curY, bytes.curY);
     EXPECT_EQ(block.winRight, bytes.winRight);
     EXPECT_EQ(block.attr, bytes.attr);
-    EXPECT_EQ(block.parseState, bytes.parseState);
-    EXPECT_EQ(block.params, bytes.params);
+    EXPECT_TRUE(sameOpenSequence(block.sequence, bytes.sequence)) << "the open sequence differs";
     EXPECT_TRUE(block.echoed == bytes.echoed) << "echo differs";
     EXPECT_EQ(block.bells, bytes.bells);
 }
@@ -77,7 +91,7 @@ bool moreStops() {
     uint8_t fg = currentForeground(), bg = currentBackground();
     writeCodes(doorConfig.morePrompt);
     setColours(fg, bg);
-    uint8_t key = readKey();
+    uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == 27 || key == 'N') return true;
     moveToColumn(1);
