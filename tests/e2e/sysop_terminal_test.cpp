@@ -213,8 +213,8 @@ TEST(BoardLog, ErrorsAreOnePlainLineOnStandardError) {
         std::string line;
     } cases[] = {
         {"no orvo.cfg", [](Board& b) { std::remove(b.dir.file("orvo.cfg").c_str()); }, {"/N3"}, "orvo: node 3: unable to find orvo.cfg!\n"},
-        {"a wrong drop-file kind", [](Board& b) { b.config("9", "."); }, {}, "orvo: node 1: invalid drop file type on line 1 of config file!\n"},
-        {"no drop file", [](Board& b) { b.config("3", "."); }, {"/N2"}, "orvo: node 2: unable to find .\\DOOR.SYS\n"},
+        {"a wrong drop-file kind", [](Board& b) { b.config("9", "."); }, {}, "orvo: node 1: invalid drop file type on line 1 of config file! line 1 of orvo.cfg holds \"9\"\n"},
+        {"no drop file", [](Board& b) { b.config("3", "."); }, {"/N2"}, "orvo: node 2: unable to find .\\DOOR.SYS (looked for ./DOOR.SYS)\n"},
         {"a run-time error", [](Board& b) {
              b.config("3", ".");
              b.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
@@ -361,7 +361,8 @@ TEST(ViewPlacement, NothingOfTheSysopsViewReachesACallerOnStandardInputOutput) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
     door.pump(100);
     const std::string& out = door.callerOutput();
-    for (const char* viewOnly : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[0;37;40m", "[user status]", "Bye bye!"})
+    // The view's bright colours are 90-97; the caller's are 1 and 30-37.
+    for (const char* viewOnly : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[0;9", "[user status]", "Bye bye!"})
         EXPECT_EQ(out.find(viewOnly), std::string::npos) << testing::PrintToString(std::string(viewOnly));
     EXPECT_NE(out.find("Returning to the board.."), std::string::npos);
 
