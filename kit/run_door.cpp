@@ -79,6 +79,7 @@ bool refuseUnknownLongOption(int argc, char** argv, const DoorInfo& info, int& e
 
 int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
     int code = 0;
+    setBoardLogProgram(programName(info));
     if (answerInfo(argc, argv, info, code)) return code;
     if (argc >= 2 && std::strcmp(argv[1], "--attach") == 0) {
         int node = 1;
