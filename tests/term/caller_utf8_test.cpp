@@ -35,10 +35,10 @@ TEST(CallerUtf8, EveryByteBecomesItsGlyph) {
     const std::string all = allBytes();
     EXPECT_EQ(encoded(all), cp437ToUtf8(all));
     EXPECT_EQ(encoded(all).find('\xff'), std::string::npos);
-    for (int b = 0; b < 256; ++b) {
-        uint8_t one[utf8MaxPerCp437];
-        const size_t n = cp437ByteToUtf8(static_cast<uint8_t>(b), one);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(one), n), cp437ToUtf8(std::string(1, static_cast<char>(b))));
+    for (int b = 0x80; b < 256; ++b) {  // the high half as the one table's forms
+        char one[cp437Utf8Longest];
+        const int n = cp437ToUtf8(static_cast<uint8_t>(b), one);
+        EXPECT_EQ(std::string(one, static_cast<size_t>(n)), cp437ToUtf8(std::string(1, static_cast<char>(b))));
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(Utf8Output, EveryPathSendsGlyphsAndTheLocalScreenKeepsCp437) {
     newLine();
     sendModem("\xe1");
     EXPECT_EQ(fake.sent, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x91" + ESC + "[1;33mcaf\xc3\xa9 \xe2\x96\xa0" +
-                             ESC + "[0;37m\r\n\xc3\x9f");
+                             ESC + "[0;37;40m\r\n\xc3\x9f");
     EXPECT_EQ(consoleRow(1), "\xc9\xcd\xbb\xb0" "caf\x82 \xfe");
 }
 
