@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/door/door_fixture.h"
+#include "tests/harness/program_run.h"
 #include "input/caller_bytes.h"
 #include "term/output.h"
 
@@ -41,7 +42,15 @@ class CharsetProbe : public DoorTest {
 protected:
     void SetUp() override {
         DoorTest::SetUp();
+        onLine();
+    }
+    // A caller on the line with an hour left, as the drop file leaves it.
+    void onLine() {
         sessionState.fossilActive = true;
+        callerInfo.timeLeftMinutes = 60;
+        sessionState.startTime = fake.clockNow();
+        sessionState.lastActivity = fake.clockNow();
+        sessionState.lastShownMinutes = 60;
     }
 };
 
@@ -61,7 +70,7 @@ TEST_F(CharsetProbe, TheCursorsMovePicksTheCharset) {
         SCOPED_TRACE(c.name);
         freshProgram();
         fake.sent.clear();
-        sessionState.fossilActive = true;
+        onLine();
         fake.thenWait(30).thenLink(c.answer);
         const uint64_t start = fake.nowMs;
         askCallerCharset();
@@ -87,6 +96,41 @@ TEST_F(CharsetProbe, AHalfReadCharacterIsForgottenAfterTheProbe) {
     askCallerCharset();
     EXPECT_TRUE(callerCharset() == CallerCharset::utf8);
     EXPECT_EQ(callerKey(10), 10);
+}
+
+// The probe's second was counted in its 10 ms slices, not on a clock, and
+// every byte waiting was read before the next slice: a caller who kept
+// sending held the node in the probe far past its second and past the time
+// limit, and the sysop's keys waited.
+TEST_F(CharsetProbe, ACallerWhoKeepsSendingHoldsTheProbeNoLongerThanItsSecond) {
+    // Each slice the caller sends more, and each takes 300 ms on the clock.
+    for (int i = 0; i < 200; ++i)
+        fake.thenDo([&] {
+            fake.advanceMs(290);
+            fake.pushLink(std::string(600, 'x') + "\x1b[");
+        });
+    const uint64_t start = fake.elapsed;
+    askCallerCharset();
+    EXPECT_FALSE(callerCharset() == CallerCharset::utf8);
+    EXPECT_GE(fake.elapsed - start, 1000u);
+    EXPECT_LE(fake.elapsed - start, 1300u);
+}
+
+TEST_F(CharsetProbe, TheTimeLimitAndTheSysopsKeysHoldDuringIt) {
+    // One minute left, and the clock runs past it while the caller sends.
+    callerInfo.timeLeftMinutes = 1;
+    fake.thenDo([&] {
+        fake.advanceMs(61 * 1000);
+        fake.pushLink("xyz");
+    });
+    EXPECT_EQ(exitCodeOf([] { askCallerCharset(); }), 0);
+    EXPECT_NE(fake.sent.find("time's up"), std::string::npos);
+
+    freshProgram();
+    onLine();
+    fake.sent.clear();
+    fake.thenKeys(std::string("\0%", 2));  // Alt-K
+    EXPECT_EQ(exitCodeOf([] { askCallerCharset(); }), 69);
 }
 
 }  // namespace
