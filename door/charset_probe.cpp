@@ -1,9 +1,6 @@
 #include "door/charset_probe.h"
 
 #include "door/door_state.h"
-#include "input/caller_bytes.h"
-#include "input/sysop_keys.h"
-#include "input/time_limit.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
 #include "term/output.h"
@@ -14,16 +11,10 @@ constexpr uint8_t esc = 27;
 constexpr unsigned answerWaitMs = 1000;
 constexpr unsigned waitSliceMs = 10;
 constexpr uint16_t numberMost = 9999;  // a longer number is no report of ours
-// Caller bytes read at most between two looks at the clock, the time limit
-// and the sysop's keys: a caller who keeps sending never holds the probe.
+// Caller bytes read at most between two looks at the clock: a caller who
+// keeps sending never holds the probe past its second. The time limit and
+// the sysop's keys (which stay queued) act at the first key wait after it.
 constexpr int bytesPerLook = 256;
-
-// The sysop's keys act during the probe as in any wait; other local keys
-// typed in its second are dropped.
-void serveSysopKeys() {
-    while (platform().localKeyPressed())
-        if (platform().localReadKey() == 0) sysopKey(platform().localReadKey());
-}
 
 }  // namespace
 
@@ -56,8 +47,6 @@ void askCallerCharset() {
                 columns[reports] = reader.column;
                 ++reports;
             }
-        checkTime();
-        serveSysopKeys();
         if (reports == 2 || !fossilStatus() || platform().elapsedMs() >= until) break;
         platform().delayMs(waitSliceMs);
     }
@@ -67,5 +56,4 @@ void askCallerCharset() {
     // Whatever the probe showed is erased: back to the start of the line.
     const char erase[] = {'\r', esc, '[', 'K', 0};
     sendModem(erase);
-    resetCallerBytes();
 }

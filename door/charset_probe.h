@@ -2,8 +2,8 @@
 // cursor-position report before and after a character whose UTF-8 form is
 // two bytes. A UTF-8 terminal moves one column for it, a CP437 (or any
 // single-byte) terminal two. No answer within a second of the monotonic
-// clock means CP437; the time limit, the carrier and the sysop's keys hold
-// during that second, however much else the caller sends.
+// clock means CP437, however much else the caller sends meanwhile: the time
+// limit and the sysop's keys are at most that second late.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "tests/door/door_fixture.h"
 #include "tests/harness/program_run.h"
 #include "input/caller_bytes.h"
+#include "input/key_input.h"
 #include "term/output.h"
 
 namespace {
@@ -116,21 +117,29 @@ TEST_F(CharsetProbe, ACallerWhoKeepsSendingHoldsTheProbeNoLongerThanItsSecond) {
     EXPECT_LE(fake.elapsed - start, 1300u);
 }
 
-TEST_F(CharsetProbe, TheTimeLimitAndTheSysopsKeysHoldDuringIt) {
+TEST_F(CharsetProbe, TheTimeLimitAndTheSysopsKeysActRightAfterIt) {
     // One minute left, and the clock runs past it while the caller sends.
     callerInfo.timeLeftMinutes = 1;
     fake.thenDo([&] {
         fake.advanceMs(61 * 1000);
         fake.pushLink("xyz");
     });
-    EXPECT_EQ(exitCodeOf([] { askCallerCharset(); }), 0);
+    const uint64_t start = fake.elapsed;
+    EXPECT_EQ(exitCodeOf([] {
+                  askCallerCharset();
+                  readKey();
+              }),
+              0);
+    EXPECT_LE(fake.elapsed - start, 61u * 1000 + 20);
     EXPECT_NE(fake.sent.find("time's up"), std::string::npos);
 
+    // The sysop's Alt-K in the probe's second stays for the first key wait.
     freshProgram();
     onLine();
-    fake.sent.clear();
-    fake.thenKeys(std::string("\0%", 2));  // Alt-K
-    EXPECT_EQ(exitCodeOf([] { askCallerCharset(); }), 69);
+    fake.thenKeys(std::string("\0%", 2));
+    askCallerCharset();
+    EXPECT_EQ(fake.localInput.size(), 2u);
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 69);
 }
 
 }  // namespace
