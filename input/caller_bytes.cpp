@@ -6,19 +6,25 @@
 
 namespace {
 
-// A UTF-8 caller's character read so far, and whether the caller's last
-// byte was a CR.
+// A UTF-8 caller's character read so far, whether the caller's last byte was
+// a CR, and the charset they were read in: a new charset (the probe's
+// answer) starts afresh.
 struct CallerBytes {
     Utf8Decoder decoder;
     bool afterCr = false;
+    CallerCharset charset = CallerCharset::cp437;
 };
 CallerBytes callerBytes;
 
 }  // namespace
 
 int callerKey(uint8_t byte) {
+    if (callerBytes.charset != callerCharset()) {
+        callerBytes = CallerBytes{};
+        callerBytes.charset = callerCharset();
+    }
     int key = byte;
-    if (callerCharset() == CallerCharset::utf8) {
+    if (callerBytes.charset == CallerCharset::utf8) {
         key = utf8Decode(callerBytes.decoder, byte);
         if (key == utf8NoKey) return noCallerKey;
         if (key == keyDelete) key = keyBackspace;

@@ -4,7 +4,8 @@
 // that Enter (CR LF and CR NUL are one key on every link), and on a UTF-8
 // caller byte 127 read as Backspace (those terminals send 127 for it and
 // ESC [ 3 ~ for Delete). The state lives here; the character set is the
-// one the output uses.
+// one the output uses, and a change of it forgets a half-read character and
+// a pending CR.
 #pragma once
 
 #include <cstdint>
