@@ -73,7 +73,10 @@ void FakePlatform::setClock(int hour, int minute, int second, int hundredths) {
     nowMs = ((static_cast<uint64_t>(hour) * 60 + minute) * 60 + second) * 1000 + hundredths * 10;
 }
 
-void FakePlatform::advanceMs(unsigned ms) { nowMs = (nowMs + ms) % dayMs; }
+void FakePlatform::advanceMs(unsigned ms) {
+    nowMs = (nowMs + ms) % dayMs;
+    elapsed += ms;
+}
 
 ClockTime FakePlatform::clockNow() {
     uint64_t t = nowMs % dayMs;
@@ -178,6 +181,19 @@ void FakePlatform::waitForCallerByte(unsigned maxMs) {
     c.ms = maxMs;
     calls.push_back(c);
     sleepOrIdle(maxMs);
+}
+
+void FakePlatform::openAttachEndpoint(int node) {
+    FakeCall c;
+    c.name = "openAttachEndpoint";
+    c.port = static_cast<uint16_t>(node);
+    calls.push_back(c);
+}
+
+void FakePlatform::sessionHasNoCallerLink() {
+    FakeCall c;
+    c.name = "sessionHasNoCallerLink";
+    calls.push_back(c);
 }
 
 void FakePlatform::sleepOrIdle(unsigned ms) {
