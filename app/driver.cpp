@@ -36,7 +36,9 @@ bool setupRequested() { return upperCase(paramStr(1)) == "INIT"; }
 // Warns the sysop on the local screen when the door has not been set up; the
 // missing file stops the program later, where it is opened.
 void warnWhenNotSetUp() {
-    if (!fileExists(configName) || !fileExists(messageStoreName)) {
+    // Whether they are there, not whether they open now: an unreadable or
+    // locked file is its own error where it is opened.
+    if (!fileExistsBySearch(configName) || !fileExistsBySearch(messageStoreName)) {
         static const char warning[] = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n";
         console.write(warning);
         logToBoard(warning);
