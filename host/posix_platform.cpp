@@ -16,7 +16,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,9 +159,8 @@ bool PosixPlatform::attachTerminal(int fd) {
 }
 
 void PosixPlatform::measureTerminal() {
-    winsize ws;
-    if (viewFd_ >= 0 && ::ioctl(viewFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        view_.resize(ws.ws_row, ws.ws_col);
+    int rows = 0, columns = 0;
+    if (terminalSize(viewFd_, rows, columns)) view_.resize(rows, columns);
 }
 
 void PosixPlatform::start(bool stdioIsNotLink) {
