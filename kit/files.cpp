@@ -110,7 +110,9 @@ void notAFileError(std::string_view name) {
     ::notAFileError(shown.text);
 }
 
-bool fileExists(std::string_view name) { return ::fileExists(Text(name)); }
+// Presence only: a file that is there but cannot be opened now (no
+// permission, another program's lock) is the error of the open that needs it.
+bool fileExists(std::string_view name) { return ::fileExistsBySearch(Text(name)); }
 void refuseSpecialFile(std::string_view name) { ::refuseSpecialFile(Text(name)); }
 
 }  // namespace orvo
