@@ -82,6 +82,9 @@ struct SessionState {
     // whether the caller's last byte was a CR (a LF or NUL after it is no key).
     Utf8Decoder callerDecoder;
     bool afterCallerCr = false;
+    // The caller has sent a key sequence only VT terminals send (ESC [ 3 ~
+    // for Delete, an SS3 cursor key): from then on 127 is its Backspace.
+    bool callerSentVtKeys = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;

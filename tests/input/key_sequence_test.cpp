@@ -46,6 +46,9 @@ protected:
         fake.slicesSleep = true;
     }
     void expectKey(const SequenceCase& c) {
+        // Each case is a caller of its own: the VT keys of an earlier case
+        // would make a 127 that ends a sequence this caller's Backspace.
+        sessionState.callerSentVtKeys = false;
         const Key key = readKey();
         EXPECT_EQ(key.byte, c.key);
         EXPECT_EQ(key.nav, c.nav);
