@@ -28,6 +28,7 @@
 #include "sysop/local_screen.h"
 #include "term/pipe_codes.h"
 #include "tests/harness/fake_platform.h"
+#include "term/output.h"
 
 namespace {
 
@@ -166,25 +167,25 @@ void BM_WriteCodesPlainCopy(benchmark::State& state) {
 // The same paths for a UTF-8 caller: every byte 128-255 goes out as its
 // glyph's 2 or 3 bytes; the rate counts the door's own (CP437) bytes.
 void BM_AnsiFileOutputPathUtf8(benchmark::State& state) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     for (auto _ : state) {
         uint64_t before = bench.doorPeer.received.load();
         showAnsiFile(Text(std::string_view(artPath)));
         drainTo(bench.doorPeer, before + artSentUtf8);
     }
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * artBytes.size()));
 }
 
 void BM_WriteCodesOutputPathUtf8(benchmark::State& state) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     const Text text(std::string_view{codedText});
     for (auto _ : state) {
         uint64_t before = bench.doorPeer.received.load();
         for (int i = 0; i < textsPerIteration; ++i) writeCodes(text);
         drainTo(bench.doorPeer, before + codedSentUtf8 * textsPerIteration);
     }
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * codedText.size() * textsPerIteration));
 }
 
@@ -228,7 +229,7 @@ void calibrate() {
     // The text ends in the colours it starts with, so each repetition sends the same.
     if (once != codedSent) std::fprintf(stderr, "output_bench: the text's repetitions differ\n");
 
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     fake.sent.clear();
     resetScreen();
     showAnsiFile(Text(std::string_view(artPath)));
@@ -238,7 +239,7 @@ void calibrate() {
     writeCodes(Text(std::string_view(codedText)));
     writeCodes(Text(std::string_view(codedText)));
     codedSentUtf8 = fake.sent.size() / 2;
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
 }
 
 void printRatio(const RateReporter& rep, const char* path, const char* copy, const char* what) {

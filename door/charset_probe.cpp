@@ -77,7 +77,8 @@ void askCallerCharset() {
         platform().delayMs(waitSliceMs);
         waited += waitSliceMs;
     }
-    sessionState.utf8Caller = reports == 2 && rows[0] == rows[1] && columns[1] == columns[0] + 1;
+    const bool utf8 = reports == 2 && rows[0] == rows[1] && columns[1] == columns[0] + 1;
+    setCallerCharset(utf8 ? CallerCharset::utf8 : CallerCharset::cp437);
 
     // Whatever the probe showed is erased: back to the start of the line.
     const char erase[] = {'\r', esc, '[', 'K', 0};

@@ -18,6 +18,6 @@ struct CursorReportReader {
 // it). Bytes outside a report are passed over.
 bool readCursorReport(CursorReportReader& reader, uint8_t byte);
 
-// Sends the probe, waits for the two reports and sets sessionState.utf8Caller
+// Sends the probe, waits for the two reports and sets the caller's charset
 // from them; the probe is erased from the caller's line again.
 void askCallerCharset();

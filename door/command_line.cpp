@@ -8,6 +8,7 @@
 #include "sysop/console.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
+#include "term/output.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ void parseCommandLine() {
     sessionState.localMode = false;
     sessionState.nodeSwitchGiven = false;
     sessionState.handleSwitchGiven = false;
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
     sessionState.askCharset = false;
 
     const int count = switchCount();
     ShortString<35> entries[maxParams + 1];
     for (int i = 1; i <= count; ++i) entries[i] = paramEntry(i);
 
-    callerInfo.nodeNumber = 1;
+    setCallerNode(1);
     for (int i = 1; i <= count; ++i) {
         const ShortString<35>& entry = entries[i];
         if (isSwitch(entry)) {
@@ -84,17 +85,17 @@ void parseCommandLine() {
             }
             case 'L': sessionState.localLoginRequested = true; break;
             case 'N':
-                callerInfo.nodeNumber = static_cast<uint8_t>(textToNumber(restOf(entry, 3)));
+                setCallerNode(static_cast<uint8_t>(textToNumber(restOf(entry, 3))));
                 sessionState.nodeSwitchGiven = true;
                 break;
             case 'H': takeHandleSwitch(restOf(entry, 3)); break;
-            case 'U': sessionState.utf8Caller = true; break;
+            case 'U': setCallerCharset(CallerCharset::utf8); break;
             case 'A': sessionState.askCharset = true; break;
             case '?': showCommandHelp();
             default: break;  // other letters are ignored
             }
         }
-        if (callerInfo.nodeNumber == 0) callerInfo.nodeNumber = 1;
+        if (callerInfo.nodeNumber == 0) setCallerNode(1);
     }
 
     endInBackslash(startLines[2]);

@@ -25,7 +25,7 @@ bool readDoor32Sys(DropReader& in, int32_t& handle) {
     callerInfo.timeLeftMinutes = static_cast<int16_t>(in.number());
     in.skip();  // emulation: the door speaks ANSI whatever the board says
     const auto node = static_cast<uint8_t>(in.number());
-    if (!sessionState.nodeSwitchGiven && node != 0) callerInfo.nodeNumber = node;
+    if (!sessionState.nodeSwitchGiven && node != 0) setCallerNode(node);
 
     // The comm type alone says whether a caller is on a line: a telnet
     // board's speed of 0 is no local session.

@@ -1,11 +1,17 @@
 #include "door/door_state.h"
 
 #include "door/session.h"
+#include "platform/board_log.h"
 #include "platform/program_exit.h"
 
 DoorConfig doorConfig;
 CallerInfo callerInfo;
 SessionState sessionState;
+
+void setCallerNode(uint8_t node) {
+    callerInfo.nodeNumber = node;
+    setBoardLogNode(node);
+}
 
 void initDoorSettings() {
     setExitHandler(doorExit);
@@ -36,4 +42,5 @@ void resetDoorState() {
     doorConfig = DoorConfig{};
     callerInfo = CallerInfo{};
     sessionState = SessionState{};
+    setBoardLogNode(0);
 }

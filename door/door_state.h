@@ -6,7 +6,6 @@
 
 #include "platform/clock_time.h"
 #include "support/short_string.h"
-#include "term/caller_utf8.h"
 
 // Which drop file the board writes.
 enum DropFileKind : uint8_t {
@@ -74,17 +73,9 @@ struct SessionState {
     // it itself, or the call ends while output waits for a caller who takes
     // none.
     bool lineGivenUp = false;
-    // The caller's terminal is UTF-8 (/U, or found so by /A): output as
-    // UTF-8, input decoded back to CP437, byte 127 read as Backspace.
-    bool utf8Caller = false;
-    bool askCharset = false;    // /A: ask the terminal at start-up
-    // The caller's input before it becomes keys: the UTF-8 decoder, and
-    // whether the caller's last byte was a CR (a LF or NUL after it is no key).
-    Utf8Decoder callerDecoder;
-    bool afterCallerCr = false;
-    // The caller has sent a key sequence only VT terminals send (ESC [ 3 ~
-    // for Delete, an SS3 cursor key): from then on 127 is its Backspace.
-    bool callerSentVtKeys = false;
+    // /A: ask the terminal at start-up whether it is UTF-8 (the answer, as
+    // /U's, goes to setCallerCharset).
+    bool askCharset = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;
@@ -94,6 +85,9 @@ struct SessionState {
 extern DoorConfig doorConfig;
 extern CallerInfo callerInfo;
 extern SessionState sessionState;
+
+// Sets the caller's node: in callerInfo, and for the lines of the board's log.
+void setCallerNode(uint8_t node);
 
 // Installs the exit handler and gives DoorConfig (and a few session flags)
 // their defaults.

@@ -60,7 +60,7 @@ void readDoorSys(DropReader& in) {
     callerInfo.comPort = in.portDigit();
     callerInfo.callerBaud = in.number();
     in.skip();
-    callerInfo.nodeNumber = static_cast<uint8_t>(in.number());
+    setCallerNode(static_cast<uint8_t>(in.number()));
     callerInfo.portBaud = in.number();
     in.skip(4);
     in.text(callerInfo.realName);

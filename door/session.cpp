@@ -38,7 +38,7 @@ void startDoor() {
     }
     if (sessionState.localMode) sessionHasNoCallerLink();
     openFossil();
-    if (sessionState.askCharset && !sessionState.utf8Caller) askCallerCharset();
+    if (sessionState.askCharset && callerCharset() != CallerCharset::utf8) askCallerCharset();
     console.clrScr();
     drawStatusBar(minutesLeft());
 }

@@ -17,6 +17,7 @@
 #include "input/key_sequence.h"
 #include "platform/program_exit.h"
 #include "term/caller_utf8.h"
+#include "term/output.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void checkReadKey(FuzzInput& in, unsigned seed, bool utf8) {
     freshProgramState();
     startSession(false);
     sessionState.fossilActive = true;
-    sessionState.utf8Caller = utf8;
+    setCallerCharset(utf8 ? CallerCharset::utf8 : CallerCharset::cp437);
     while (!in.empty()) {
         seed = seed * 1103515245u + 12345u;
         fake.thenLink(in.take(1 + (seed >> 16) % 8));

@@ -13,7 +13,9 @@ namespace {
 void checkAfterByte(int fromX, int fromY, uint8_t byte) {
     requireCursorInWindow("a byte of the local screen emulator");
     if (console.winRight != screenColumns) fuzzFailure("the window's right edge was not put back");
-    if (localScreen.parseState > ParseState::sequence) fuzzFailure("the emulator's parse state left its three values");
+    const ControlSequence& s = localScreen.sequence;
+    if (s.count > ControlSequence::mostParams || s.length > s.longest)
+        fuzzFailure("the open sequence grew past its bounds");
     bool pastEdge = console.curX == console.winRight + 1;
     bool wasPastEdge = fromX == console.winRight + 1 && fromY == console.curY;
     bool cameFromCorner = fromX == console.winRight && fromY == console.winBottom;

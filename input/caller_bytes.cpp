@@ -1,8 +1,9 @@
 #include "input/caller_bytes.h"
 
-#include "door/door_state.h"
 #include "input/terminal_kind.h"
 #include "platform/platform.h"
+#include "term/caller_utf8.h"
+#include "term/output.h"
 
 namespace {
 
@@ -11,12 +12,22 @@ constexpr uint8_t keyLf = 10;
 constexpr uint8_t keyBackspace = 8;
 constexpr uint8_t keyDelete = 127;
 
+// A UTF-8 caller's character read so far, whether the caller's last byte
+// was a CR, and whether the caller has sent a key sequence only VT
+// terminals send (ESC [ 3 ~ for Delete, an SS3 cursor key).
+struct CallerBytes {
+    Utf8Decoder decoder;
+    bool afterCr = false;
+    bool sentVtKeys = false;
+};
+CallerBytes callerBytes;
+
 // Whether the caller's 127 is its Backspace: on a UTF-8 terminal, on a
 // terminal whose type names a VT terminal, and once the caller has sent a
 // key sequence only VT terminals send. Asked at each 127, so a terminal
 // type that comes in after the call began counts from then on.
 bool deleteByteIsBackspace() {
-    return sessionState.utf8Caller || sessionState.callerSentVtKeys ||
+    return callerCharset() == CallerCharset::utf8 || callerBytes.sentVtKeys ||
            vtTerminalType(platform().link().terminalType());
 }
 
@@ -24,23 +35,22 @@ bool deleteByteIsBackspace() {
 
 int callerKey(uint8_t byte) {
     int key = byte;
-    if (sessionState.utf8Caller) {
-        key = utf8Decode(sessionState.callerDecoder, byte);
+    if (callerCharset() == CallerCharset::utf8) {
+        key = utf8Decode(callerBytes.decoder, byte);
         if (key == utf8NoKey) return noCallerKey;
     }
     if (key == keyDelete && deleteByteIsBackspace()) key = keyBackspace;
-    const bool afterCr = sessionState.afterCallerCr;
-    sessionState.afterCallerCr = key == keyCr;
+    const bool afterCr = callerBytes.afterCr;
+    callerBytes.afterCr = key == keyCr;
     if (afterCr && (key == keyLf || key == 0)) return noCallerKey;
     return key;
 }
 
 void callerSequenceEnded(const KeySequence& sequence, const KeyStep& step) {
     if (!step.done || step.nav == NavKey::none) return;
-    if (sequence.state == KeySequence::State::ss3 || sequence.last == '~') sessionState.callerSentVtKeys = true;
+    if (sequence.state == KeySequence::State::ss3 || sequence.last == '~') callerBytes.sentVtKeys = true;
 }
 
 void resetCallerBytes() {
-    sessionState.callerDecoder = Utf8Decoder{};
-    sessionState.afterCallerCr = false;
+    callerBytes = CallerBytes{};
 }

@@ -5,7 +5,7 @@
 // read as Backspace from a VT terminal (those send 127 for it and ESC [ 3 ~
 // for Delete): a UTF-8 caller, a terminal type that names one, or a caller
 // who has sent a VT key sequence. An ANSI-BBS terminal's 127 stays Delete.
-// The state lives in the session record.
+// The state lives here; the character set is the one the output uses.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,5 @@ int callerKey(uint8_t byte);
 // the VT form (ESC [ n ~, SS3) marks the caller as a VT terminal.
 void callerSequenceEnded(const KeySequence& sequence, const KeyStep& step);
 
-// Forgets a half-read character and a pending CR.
+// Forgets a half-read character, a pending CR and the VT keys seen.
 void resetCallerBytes();

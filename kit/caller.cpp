@@ -3,12 +3,13 @@
 #include "door/door_state.h"
 #include "input/time_limit.h"
 #include "platform/link_setting.h"
+#include "term/output.h"
 
 namespace orvo {
 namespace {
 
 template <int N>
-std::string_view view(const ShortString<N>& s) { return {s.chars(), s.length()}; }
+std::string_view view(const ShortString<N>& s) { return s.view(); }
 
 LinkKind linkKindOfSession() {
     if (sessionState.localMode) return LinkKind::local;
@@ -35,7 +36,7 @@ Caller caller() {
     c.userNumber = callerInfo.userNumber;
     c.securityLevel = callerInfo.securityLevel;
     c.link = linkKindOfSession();
-    c.utf8 = sessionState.utf8Caller;
+    c.utf8 = callerCharset() == CallerCharset::utf8;
     return c;
 }
 

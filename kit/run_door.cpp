@@ -85,7 +85,7 @@ void exitDoor(int code) { haltProgram(code); }
 std::string_view commandWord(int i) {
     static Text word;
     word = paramStr(i);
-    return {word.chars(), word.length()};
+    return word.view();
 }
 
 }  // namespace orvo

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/door_state.h"
 #include "platform/command_args.h"
 #include "support/cp437.h"
 #include "support/strings.h"
@@ -13,16 +12,17 @@
 namespace {
 
 int linkDescriptor = -1;
+int doorNode = 0;
 
 bool sameFile(int a, const struct stat& b) {
     struct stat st;
     return a >= 0 && fstat(a, &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
 }
 
-// The node for the line: the door's once the command line is read, before
-// that what its /N switch will give (node 1 without one).
+// The node for the line: the door's once it is known, before that what the
+// command line's /N switch will give (node 1 without one).
 int nodeForLog() {
-    if (callerInfo.nodeNumber != 0) return callerInfo.nodeNumber;
+    if (doorNode != 0) return doorNode;
     int node = 0;
     for (int i = 1; i <= paramCount(); ++i) {
         Text p = upperCase(paramStr(i));
@@ -38,6 +38,8 @@ int nodeForLog() {
 }  // namespace
 
 void setBoardLogLinkDescriptor(int fd) { linkDescriptor = fd; }
+
+void setBoardLogNode(int node) { doorNode = node; }
 
 bool stderrIsBoardLog() {
     if (isatty(STDERR_FILENO)) return false;

@@ -32,8 +32,12 @@ void logEndingToBoard(const char* text);
 // main() after the platform is stopped.
 void writeHeldTerminalLines();
 
+// The node the lines name, once the door knows it (0: not yet; until then a
+// line names the node the command line's /N switch gives, node 1 without one).
+void setBoardLogNode(int node);
+
 // The line as it is written, without the end of line; returns its length.
-// (For tests; `node` 0 takes the door's node.)
+// (For tests; `node` 0 takes the node as above.)
 std::size_t boardLogLine(const char* text, std::size_t n, bool pipeCoded, int node, char* out, std::size_t room);
 
 // A descriptor that is the caller's link: standard error is no log when it

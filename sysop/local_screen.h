@@ -5,19 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/short_string.h"
+#include "support/control_sequence.h"
 
-// Where the parser stands between two bytes.
-enum class ParseState : uint8_t {
-    text = 0,      // between sequences
-    escape = 1,    // after an ESC
-    sequence = 2,  // inside a control sequence, after ESC "["
-};
+// The door's own output (its screens and the art it shows) is read with a
+// wider bound than a caller's keys: art may carry long runs of leading zeros.
+constexpr uint8_t localSequenceLongest = 255;
 
 struct LocalScreenState {
-    ParseState parseState = ParseState::text;
-    Text paramText;
+    ControlSequence sequence = withBound(localSequenceLongest);
     uint8_t savedX = 0, savedY = 0;
+
+    static ControlSequence withBound(uint8_t longest) {
+        ControlSequence s;
+        s.longest = longest;
+        return s;
+    }
 };
 
 extern LocalScreenState localScreen;
@@ -26,5 +28,4 @@ void localPut(uint8_t byte);
 // localPut of each of the n bytes in turn; runs of plain characters are
 // drawn straight into the cells.
 void localPutBlock(const uint8_t* bytes, size_t n);
-int16_t takeParam(Text& params);
 void resetLocalScreen();

@@ -9,9 +9,11 @@
 
 namespace {
 
+CallerCharset charsetInUse = CallerCharset::cp437;
+
 // One byte to the driver, as the UTF-8 form of its glyph for a UTF-8 caller.
 void sendByte(uint8_t byte) {
-    if (sessionState.utf8Caller && byte >= 0x80) {
+    if (charsetInUse == CallerCharset::utf8 && byte >= 0x80) {
         uint8_t form[utf8MaxPerCp437];
         fossilSendBlock(form, static_cast<uint16_t>(cp437ByteToUtf8(byte, form)));
         return;
@@ -33,7 +35,7 @@ void sendBlockAsUtf8(const uint8_t* bytes, size_t n) {
 // A run of bytes to the driver in one call (in 16-bit pieces), translated
 // first for a UTF-8 caller.
 void sendRun(const uint8_t* bytes, size_t n) {
-    if (sessionState.utf8Caller) {
+    if (charsetInUse == CallerCharset::utf8) {
         sendBlockAsUtf8(bytes, n);
         return;
     }
@@ -44,6 +46,10 @@ void sendRun(const uint8_t* bytes, size_t n) {
 }
 
 }  // namespace
+
+void setCallerCharset(CallerCharset charset) { charsetInUse = charset; }
+
+CallerCharset callerCharset() { return charsetInUse; }
 
 void writeRawByte(uint8_t byte) {
     // The driver first, then the local screen, so both advance together. A

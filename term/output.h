@@ -6,6 +6,13 @@
 
 #include "support/short_string.h"
 
+// The caller's character set, set by the door once it knows it (/U, or the
+// probe of /A): a UTF-8 caller gets every CP437 byte as the UTF-8 form of its
+// glyph, and the caller's input is decoded back (input/caller_bytes).
+enum class CallerCharset : uint8_t { cp437, utf8 };
+void setCallerCharset(CallerCharset charset);
+CallerCharset callerCharset();
+
 void writeRaw(const Text& text);
 void writeRawByte(uint8_t byte);  // writeRaw of a one-byte text
 // The same as writeRawByte for each of the n bytes in turn: the driver takes

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "tests/door/door_fixture.h"
+#include "input/caller_bytes.h"
+#include "term/output.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(CharsetProbe, TheCursorsMovePicksTheCharset) {
         fake.thenWait(30).thenLink(c.answer);
         const uint64_t start = fake.nowMs;
         askCallerCharset();
-        EXPECT_EQ(sessionState.utf8Caller, c.utf8);
+        EXPECT_EQ(callerCharset() == CallerCharset::utf8, c.utf8);
         EXPECT_EQ(fake.sent, probe + erase);
         EXPECT_LE(fake.nowMs - start, 30u + 1000u);  // the answer's delay, then at most the wait
     }
@@ -73,7 +75,7 @@ TEST_F(CharsetProbe, NoAnswerMeansCp437AfterAboutASecond) {
     fake.idleAdvanceMs = 0;
     const uint64_t start = fake.nowMs;
     askCallerCharset();
-    EXPECT_FALSE(sessionState.utf8Caller);
+    EXPECT_FALSE(callerCharset() == CallerCharset::utf8);
     EXPECT_GE(fake.nowMs - start, 1000u);
     EXPECT_LE(fake.nowMs - start, 1010u);
     EXPECT_EQ(fake.sent, probe + erase);
@@ -81,10 +83,10 @@ TEST_F(CharsetProbe, NoAnswerMeansCp437AfterAboutASecond) {
 
 TEST_F(CharsetProbe, AHalfReadCharacterIsForgottenAfterTheProbe) {
     fake.pushLink("\x1b[1;1R\x1b[1;2R");
-    sessionState.afterCallerCr = true;
+    EXPECT_EQ(callerKey(13), 13);  // a CR before the probe: a LF straight after it would be no key
     askCallerCharset();
-    EXPECT_TRUE(sessionState.utf8Caller);
-    EXPECT_FALSE(sessionState.afterCallerCr);
+    EXPECT_TRUE(callerCharset() == CallerCharset::utf8);
+    EXPECT_EQ(callerKey(10), 10);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "door/config_file.h"
 #include "platform/link_setting.h"
 #include "tests/door/door_fixture.h"
+#include "term/output.h"
 
 namespace {
 
@@ -78,9 +79,10 @@ TEST_F(CommandLineSwitches, CharsetSwitches) {
         for (const auto& p : c.params) trace += p + " ";
         SCOPED_TRACE(trace);
         CommandLine line(c.params);
-        sessionState.utf8Caller = sessionState.askCharset = true;  // left over: the parse starts afresh
+        setCallerCharset(CallerCharset::utf8);  // left over: the parse starts afresh
+        sessionState.askCharset = true;
         parseCommandLine();
-        EXPECT_EQ(sessionState.utf8Caller, c.utf8);
+        EXPECT_EQ(callerCharset() == CallerCharset::utf8, c.utf8);
         EXPECT_EQ(sessionState.askCharset, c.ask);
     }
 }

@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "door/door_state.h"
+#include "input/caller_bytes.h"
 #include "sysop/console.h"
 #include "sysop/line_input.h"
 #include "platform/program_exit.h"
 #include "sysop/local_screen.h"
+#include "term/output.h"
 
 namespace {
 constexpr uint64_t dayMs = 24ull * 3600 * 1000;
@@ -191,5 +193,7 @@ void resetProgramState() {
     console.reset();
     resetLocalScreen();
     resetDoorState();
+    setCallerCharset(CallerCharset::cp437);
+    resetCallerBytes();
     resetExitHandler();
 }

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "input/caller_bytes.h"
 #include "input/key_input.h"
 #include "tests/input/input_fixture.h"
+#include "term/output.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(CallerBytes, Byte127ByTheKindOfTerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sessionState.callerSentVtKeys = false;
+        resetCallerBytes();
         fake.terminalType = c.terminalType;
         EXPECT_EQ(keysOf(c.bytes), c.keys);
     }
@@ -102,7 +104,7 @@ TEST_F(CallerBytes, Byte127ByTheKindOfTerminal) {
 // A UTF-8 caller's "é" was stored as two bytes, shown to the next CP437
 // caller as two glyphs.
 TEST_F(CallerBytes, Utf8CallerTypesCp437) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     const struct {
         const char* name;
         std::string bytes;
@@ -129,7 +131,7 @@ TEST_F(CallerBytes, Utf8CallerTypesCp437) {
 }
 
 TEST_F(CallerBytes, Utf8CharacterSplitAcrossReadsIsOneKey) {
-    sessionState.utf8Caller = true;
+    setCallerCharset(CallerCharset::utf8);
     fake.thenLink("\xe2").thenWait(300).thenLink("\x95").thenWait(300).thenLink("\x97");
     EXPECT_EQ(readKey().byte, 0xBB);
     EXPECT_TRUE(fake.linkInput.empty());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/board_log.h"
+#include "tests/harness/command_line.h"
 
 namespace {
 
@@ -36,6 +37,28 @@ TEST(BoardLog, ALongMessageIsCutToTheBuffer) {
     std::size_t n = boardLogLine(text.data(), text.size(), false, 1, out, sizeof out);
     EXPECT_LT(n, sizeof out);
     EXPECT_EQ(std::string(out, 14), "orvo: node 1: ");
+}
+
+// The node the lines name: before the door knows its node, what the command
+// line's /N will give (node 1 without one); then the door's, whatever the
+// command line said.
+TEST(BoardLog, LinesNameTheNodeTheDoorSet) {
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        int doorNode;
+        std::string prefix;
+    } cases[] = {
+        {"no /N, no node yet", {"/L"}, 0, "orvo: node 1: "},
+        {"/N before the door knows", {"/L", "-n7"}, 0, "orvo: node 7: "},
+        {"the door's node wins", {"/N7"}, 12, "orvo: node 12: "},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line(c.words);
+        setBoardLogNode(c.doorNode);
+        EXPECT_EQ(lineOf("x", false, 0).substr(0, c.prefix.size()), c.prefix) << c.what;
+    }
+    setBoardLogNode(0);
 }
 
 }  // namespace

@@ -6,30 +6,6 @@ namespace {
 
 using LocalScreen = TermTest;
 
-TEST(TakeParam, TakesEachValueWithItsSeparator) {
-    struct Case {
-        const char* text;
-        std::vector<int> values;  // taken in order until the text is empty
-    } cases[] = {
-        {"10;5", {10, 5}},
-        {";7", {0, 7}},
-        {"5;", {5}},
-        {"5;;7", {5, 0, 7}},
-        {"007", {7}},
-        {"99999", {32767}},  // beyond 16 bits: held at the largest value
-        {"1;99999999999999999999;2", {1, 32767, 2}},
-    };
-    for (const Case& c : cases) {
-        Text t = c.text;
-        std::vector<int> got;
-        while (!t.empty() && got.size() < 10) got.push_back(takeParam(t));
-        EXPECT_EQ(got, c.values) << c.text;
-    }
-    Text empty;
-    EXPECT_EQ(takeParam(empty), 0);
-    EXPECT_TRUE(empty.empty());
-}
-
 TEST_F(LocalScreen, CursorMoves) {
     struct Case {
         int fromX, fromY;
@@ -60,8 +36,7 @@ TEST_F(LocalScreen, CursorMoves) {
         feed(c.seq);
         EXPECT_EQ(x(), c.toX) << c.seq.substr(1);
         EXPECT_EQ(y(), c.toY) << c.seq.substr(1);
-        EXPECT_EQ(localScreen.parseState, ParseState::text) << c.seq.substr(1);
-        EXPECT_TRUE(localScreen.paramText.empty()) << c.seq.substr(1);
+        EXPECT_FALSE(localScreen.sequence.inSequence()) << c.seq.substr(1);
     }
     EXPECT_EQ(consoleRow(1), "");  // no sequence drew anything
 }
@@ -200,34 +175,44 @@ TEST_F(LocalScreen, ControlBytesAndGlyphs) {
     EXPECT_EQ(console.bellCount, bells + 1);
 }
 
+// Private-mode sequences (ESC [ ? 7 h) used to be abandoned at the "?" and
+// their rest drawn as text, and a second ESC or a CR inside a sequence was
+// swallowed, while the caller's terminal reads all of them as sequences and
+// acts on the CR: the two screens differed.
 TEST_F(LocalScreen, MalformedSequencesAreDroppedAndTextFollows) {
     struct Case {
         std::string bytes;
         std::string shown;
     } cases[] = {
-        {ESC + "[?7hA", "7hA"},        // abandoned at "?", the rest is text
+        {ESC + "[?7hA", "A"},          // a private sequence does nothing
+        {ESC + "[1 qA", "A"},          // nor one with an intermediate byte
         {ESC + "xB", "B"},             // ESC and the byte after it dropped
-        {ESC + ESC + "[2JC", "[2JC"},  // the second ESC is the dropped byte
+        {ESC + ESC + "[2JC", "C"},     // the second ESC starts the sequence afresh
         {ESC + "[1;2zD", "D"},         // unknown final byte
-        {ESC + "[12" + ESC + "E", "E"},  // ESC abandons, and is not drawn
-        {ESC + "[5;\x01" "F", "F"},    // a control byte abandons too
+        {ESC + "[12" + ESC + "[E", ""},  // ESC abandons, and is not drawn
+        {ESC + "[5;\x01" "F", ""},    // a glyph's control byte is passed over, F ends it
+        {"xy" + ESC + "[5\r;1mG", "Gy"},  // a CR acts, the sequence goes on
+        {ESC + "[1\xdbmH", "\xdbmH"},   // a high byte breaks it off and is drawn
         {ESC + "[" + std::string(400, '9') + "mG", "G"},  // parameters beyond 255 dropped
         {ESC + "[" + std::string(300, ';') + "HI", "I"},
+        {ESC + "OPJ", "J"},            // SS3 and its byte dropped
     };
     for (const Case& c : cases) {
         console.clrScr();
         console.textAttr = 0x07;
         feed(c.bytes);
         EXPECT_EQ(consoleRow(1), c.shown) << c.bytes.substr(1, 20);
-        EXPECT_EQ(localScreen.parseState, ParseState::text);
+        EXPECT_FALSE(localScreen.sequence.inSequence());
     }
 }
 
-TEST_F(LocalScreen, OpenSequenceCollectsWhatFollowsUntilAnyOtherByte) {
+TEST_F(LocalScreen, OpenSequenceCollectsWhatFollowsUntilItsFinalByte) {
     feed(ESC + "[1;3");
-    EXPECT_EQ(localScreen.parseState, ParseState::sequence);
+    EXPECT_TRUE(localScreen.sequence.inSequence());
     feed("1");  // still parameters
-    EXPECT_EQ(localScreen.paramText, "1;31");
+    ASSERT_EQ(localScreen.sequence.count, 2);
+    EXPECT_EQ(localScreen.sequence.param[0], 1);
+    EXPECT_EQ(localScreen.sequence.param[1], 31);
     feed("m");
     EXPECT_EQ(console.textAttr, 0x0C);
     feed("x");

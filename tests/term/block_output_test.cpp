@@ -23,8 +23,8 @@ struct Outcome {
     std::vector<uint8_t> cells;
     int curX, curY, winRight;
     uint8_t attr;
-    ParseState parseState;
-    std::string params, echoed;
+    ControlSequence sequence;
+    std::string echoed;
     unsigned bells;
 };
 
@@ -39,8 +39,7 @@ Outcome outcome(const FakePlatform& fake) {
     o.curY = console.curY;
     o.winRight = console.winRight;
     o.attr = console.textAttr;
-    o.parseState = localScreen.parseState;
-    o.params = std::string(localScreen.paramText.chars(), localScreen.paramText.len);
+    o.sequence = localScreen.sequence;
     o.echoed = echoed;
     o.bells = console.bellCount;
     return o;
@@ -63,8 +62,7 @@ void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_EQ(block.curY, bytes.curY);
     EXPECT_EQ(block.winRight, bytes.winRight);
     EXPECT_EQ(block.attr, bytes.attr);
-    EXPECT_EQ(block.parseState, bytes.parseState);
-    EXPECT_EQ(block.params, bytes.params);
+    EXPECT_TRUE(block.sequence == bytes.sequence) << "the open sequence differs";
     EXPECT_TRUE(block.echoed == bytes.echoed) << "echo differs";
     EXPECT_EQ(block.bells, bytes.bells);
 }

@@ -62,7 +62,7 @@ class Utf8Output : public TermTest {
 protected:
     void SetUp() override {
         TermTest::SetUp();
-        sessionState.utf8Caller = true;
+        setCallerCharset(CallerCharset::utf8);
     }
 };
 
@@ -102,7 +102,7 @@ TEST_F(Utf8Output, ArtFileShowsOnAUtf8TerminalAsOnTheLocalScreen) {
 }
 
 TEST_F(Utf8Output, WithoutTheSwitchEveryByteStaysAsItIs) {
-    sessionState.utf8Caller = false;
+    setCallerCharset(CallerCharset::cp437);
     const std::string all = allBytes();
     writeRaw(Text(all.substr(1, 255)));
     writeRawBlock(reinterpret_cast<const uint8_t*>(all.data()), all.size());
