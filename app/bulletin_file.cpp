@@ -6,12 +6,11 @@
 
 namespace {
 
-constexpr int lineCount = 5;
 constexpr int bulletinWidth = 79;
 
 void writeChecked(TextFile& file, const Text& line) { ioCheck(file.writeLine(line), file.name()); }
 
-void writeNonEmpty(TextFile& file, const Text (&lines)[lineCount]) {
+void writeNonEmpty(TextFile& file, const Text (&lines)[artPartLines]) {
     for (const Text& line : lines)
         if (!line.empty()) writeChecked(file, line);
 }
@@ -22,7 +21,7 @@ void writeBulletinLines(TextFile& file, const MessageRecord& r) {
     writeNonEmpty(file, r.topLines);
     writeChecked(file, Text());
     writeChecked(file, "\x1b[0;1m" + centerText(r.messageLines[0], bulletinWidth));
-    for (int i = 1; i < lineCount; ++i) writeChecked(file, centerText(r.messageLines[i], bulletinWidth));
+    for (int i = 1; i < postingLines; ++i) writeChecked(file, centerText(r.messageLines[i], bulletinWidth));
     writeChecked(file, Text());
     writeChecked(file, repeatChar(' ', 15) + "\x1b[0;34mPosted by: \x1b[0;1m" + r.author);
     writeNonEmpty(file, r.bottomLines);

@@ -59,7 +59,7 @@ void drawMainScreen() {
     clearScreen();
     showAnsiFile(mainArtName);
     setForeground(15);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < postingLines; ++i) {
         gotoXY(6, static_cast<uint8_t>(3 + i));
         writeCodes(messageRecord.messageLines[i]);
     }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int lineCount = postingLines;
 constexpr uint8_t lineLength = 70;
 constexpr uint8_t fieldColumn = 6;
 constexpr uint8_t firstLineRow = 3;
@@ -34,7 +33,7 @@ void showEntryHint() {
 
 // Blanks the old message and the "Posted by" line.
 void blankOldMessage() {
-    for (uint8_t row = firstLineRow; row < firstLineRow + lineCount; ++row)
+    for (uint8_t row = firstLineRow; row < firstLineRow + postingLines; ++row)
         writeAt(fieldColumn, row, repeatChar(' ', lineLength));
     writeAt(fieldColumn, 8, repeatChar(' ', 59));
     writeAt(fieldColumn, 9, repeatChar(' ', 59));
@@ -42,14 +41,14 @@ void blankOldMessage() {
 
 // Up to five lines; a blank one ends the entry early. Every line but the
 // last one taken is redrawn on black with its colour codes applied.
-void readLines(Text (&lines)[lineCount]) {
-    for (int i = 0; i < lineCount; ++i) {
+void readLines(Text (&lines)[postingLines]) {
+    for (int i = 0; i < postingLines; ++i) {
         uint8_t row = static_cast<uint8_t>(firstLineRow + i);
         gotoXY(fieldColumn, row);
         setForeground(15);
         setBackground(1);
         lines[i] = editLine(Text(), lineLength);
-        if (lines[i].empty() || i == lineCount - 1) return;
+        if (lines[i].empty() || i == postingLines - 1) return;
         gotoXY(fieldColumn, row);
         setBackground(0);
         writeCodes(padRight(lines[i], lineLength));
@@ -73,7 +72,7 @@ bool enterMessage() {
     showEntryHint();
     blankOldMessage();
 
-    Text lines[lineCount];
+    Text lines[postingLines];
     readLines(lines);
     if (!confirmed()) return false;
 

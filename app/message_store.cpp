@@ -30,7 +30,7 @@ void writePlain(const char* text) { console.write(text); }
 // a missing file stops the program before the store is touched. Each line is
 // read into a fresh text and then copied, so only the line's own bytes reach
 // the record.
-void loadArtLines(const char* name, Text (&lines)[5]) {
+void loadArtLines(const char* name, Text (&lines)[artPartLines]) {
     TextFile art;
     art.assign(name);
     int err = art.reset();

@@ -5,12 +5,17 @@
 
 #include "support/short_string.h"
 
+// The lines of a posting, and of each of the sysop's two art parts that
+// frame it in the bulletin (top.ans, bottom.ans).
+constexpr int postingLines = 5;
+constexpr int artPartLines = 5;
+
 #pragma pack(push, 1)
 struct MessageRecord {
-    Text messageLines[5];  // lines 1..5 at index 0..4
+    Text messageLines[postingLines];  // lines 1..5 at index 0..4
     Text author;
-    Text topLines[5];
-    Text bottomLines[5];
+    Text topLines[artPartLines];
+    Text bottomLines[artPartLines];
     Text bulletinPath;
     uint8_t reserved;
 };

@@ -9,9 +9,8 @@
 // nothing, so an older record never goes over a newer one.
 #pragma once
 
+#include "app/message_store.h"
 #include "support/short_string.h"
-
-constexpr int postingLines = 5;
 
 // Opens orvo.dat shared and reads record 0 into the session's record. A FIFO
 // or device, a short file or a failing read is a run-time error; a store

@@ -1,6 +1,9 @@
 #include "door/config_file.h"
 
+#include <cstring>
+
 #include "door/door_state.h"
+#include "door/drop_text.h"
 #include "door/local_messages.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
@@ -32,14 +35,22 @@ void loadDoorConfig() {
             startupFailure("|03n|11ot enough lines in .cfg file!  read the docs!\r\n", 2);
         }
         Text line;
-        ioCheck(file.readLine(line, 60), file.name());
-        startLines[i] = line;
+        ioCheck(file.readLine(line, 255), file.name());
+        // The names are texts as the door keeps them; the kind and the
+        // folder are taken as they stand.
+        startLines[i] = i >= 3 ? boardText(line) : line;
     }
     ioCheck(file.close(), file.name());
 
-    const int32_t kind = textToNumber(startLines[1]);
-    if (kind < dropVivid || kind > dropDoor32)
-        startupFailure("|03i|11nvalid drop file type on line 1 of config file!\r\n", 2);
+    const int32_t kind = textToNumber(withoutBlanks(startLines[1]));
+    if (kind < dropVivid || kind > dropDoor32) {
+        Text held = asRead(startLines[1]);
+        if (startLines[1].len >= 3 && std::memcmp(startLines[1].chars(), "\xEF\xBB\xBF", 3) == 0)
+            held += " (a UTF-8 byte-order mark first)";
+        startupFailure("|03i|11nvalid drop file type on line 1 of config file!\r\n|07line 1 of |15" + name +
+                           "|07 holds " + held + "\r\n",
+                       2);
+    }
 
     endInBackslash(startLines[2]);
 

@@ -6,6 +6,7 @@
 #include "door/door_state.h"
 #include "door/drop_reader.h"
 #include "door/local_messages.h"
+#include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/file_access.h"
 #include "support/strings.h"
@@ -20,13 +21,24 @@ Text dropFileName(int kind) {
     case dropDoor32: base = "DOOR32.SYS"; break;
     default: base = "DOOR.SYS"; break;
     }
-    return upperCase(startLines[2] + base);
+    // The folder as the board wrote it; every name is looked up without
+    // regard to case.
+    return startLines[2] + base;
+}
+
+// Where the door looked for a name: the path on this system it stands for.
+Text lookedFor(const Text& name) {
+    char path[1024];
+    if (!resolveDosPath(name.chars(), name.len, path, sizeof path)) return Text();
+    return Text(path);
 }
 
 void readVivid(DropReader& in) {
     callerInfo.userNumber = static_cast<uint16_t>(in.number());
     in.text(callerInfo.realName);
     in.text(callerInfo.handle);
+    // An empty handle line: the author of the caller's postings is the real name.
+    if (trimSpaces(callerInfo.handle).empty()) callerInfo.handle = callerInfo.realName;
     in.text(callerInfo.location);
     in.skip();
     callerInfo.timeLeftMinutes = static_cast<int16_t>(in.number());
@@ -42,11 +54,11 @@ void readVivid(DropReader& in) {
 void readDorinfo(DropReader& in) {
     in.skip(3);
     callerInfo.comPort = in.portDigit();
-    callerInfo.callerBaud = textToNumber(firstWord(in.line()));
+    callerInfo.callerBaud = textToNumber(firstWord(withoutBlanks(in.line())));
     callerInfo.portBaud = 38400;
     in.skip();
     in.text(callerInfo.realName);
-    Text lastName = in.line();
+    Text lastName = in.textLine();
     if (!lastName.empty()) callerInfo.realName = callerInfo.realName + ' ' + lastName;
     in.text(callerInfo.location);
     in.skip();
@@ -60,7 +72,10 @@ void readDoorSys(DropReader& in) {
     callerInfo.comPort = in.portDigit();
     callerInfo.callerBaud = in.number();
     in.skip();
-    setCallerNode(static_cast<uint8_t>(in.number()));
+    // "/N" is the sysop's word for this start, over the file's node, as for
+    // DOOR32.SYS; a node of 0 is node 1.
+    const auto node = static_cast<uint8_t>(in.number());
+    if (!sessionState.nodeSwitchGiven) setCallerNode(node == 0 ? 1 : node);
     callerInfo.portBaud = in.number();
     in.skip(4);
     in.text(callerInfo.realName);
@@ -95,7 +110,8 @@ void readDoorSys(DropReader& in) {
 void readDropFile(int kind) {
     if (kind < dropVivid || kind > dropDoor32) return;
     const Text name = dropFileName(kind);
-    if (!fileExistsBySearch(name)) startupFailure("|03u|11nable to find |15" + name + "\r\n", 4);
+    if (!fileExistsBySearch(name))
+        startupFailure("|03u|11nable to find |15" + name + "\r\n|07(looked for |15" + lookedFor(name) + "|07)\r\n", 4);
 
     DropReader in(name);
     switch (kind) {

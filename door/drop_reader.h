@@ -1,8 +1,11 @@
 // One open drop file, read line by line: the reader every drop-file kind
 // shares. Every read goes through the I/O check; a line read after the end of
-// the file is empty.
+// the file is empty. Texts are taken as boardText takes them (printable
+// only, UTF-8 as CP437 where it has a form), numbers without the blanks
+// around them.
 #pragma once
 
+#include "door/drop_text.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/file_access.h"
@@ -18,8 +21,11 @@ public:
     Text line(int capacity = 255) {
         Text t;
         ioCheck(file_.readLine(t, capacity), file_.name());
+        ++lineNumber_;
         return t;
     }
+    // A line of text, as the door keeps it.
+    Text textLine() { return boardText(line()); }
     void skip(int lines = 1) {
         for (int i = 0; i < lines; ++i) line();
     }
@@ -29,9 +35,9 @@ public:
     }
     template <int N>
     void text(ShortString<N>& field) {
-        field = line(N);
+        field = textLine();
     }
-    int32_t number() { return textToNumber(line()); }
+    int32_t number() { return textToNumber(withoutBlanks(line())); }
     // The fourth character of the line as a one-digit number: COM1 and COM1:
     // give 1; a shorter line or another character gives 0.
     uint8_t portDigit() {
@@ -46,6 +52,11 @@ public:
     }
     void close() { ioCheck(file_.close(), file_.name()); }
 
+    // The number of the line read last (1 for the first).
+    int lineNumber() const { return lineNumber_; }
+    const char* name() const { return file_.name(); }
+
 private:
     TextFile file_;
+    int lineNumber_ = 0;
 };

@@ -2,15 +2,11 @@
 
 #include "input/terminal_kind.h"
 #include "platform/platform.h"
+#include "support/key_codes.h"
 #include "term/caller_utf8.h"
 #include "term/output.h"
 
 namespace {
-
-constexpr uint8_t keyCr = 13;
-constexpr uint8_t keyLf = 10;
-constexpr uint8_t keyBackspace = 8;
-constexpr uint8_t keyDelete = 127;
 
 // A UTF-8 caller's character read so far, whether the caller's last byte
 // was a CR, and whether the caller has sent a key sequence only VT
@@ -41,8 +37,8 @@ int callerKey(uint8_t byte) {
     }
     if (key == keyDelete && deleteByteIsBackspace()) key = keyBackspace;
     const bool afterCr = callerBytes.afterCr;
-    callerBytes.afterCr = key == keyCr;
-    if (afterCr && (key == keyLf || key == 0)) return noCallerKey;
+    callerBytes.afterCr = key == keyEnter;
+    if (afterCr && (key == keyLineFeed || key == 0)) return noCallerKey;
     return key;
 }
 

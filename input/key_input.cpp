@@ -13,25 +13,24 @@
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
 #include "door/multitasker.h"
+#include "support/key_codes.h"
 #include "term/screen_repaint.h"
 
 namespace {
 
-constexpr uint8_t keyEscape = 27;
-constexpr uint8_t keyDelete = 127;
 constexpr unsigned escapeWaitMs = 60;
 constexpr int escapeWaits = 4;
 
 // Local extended keys (the scan code after a 0) that move the cursor.
 NavKey localNavKey(uint8_t scanCode) {
     switch (scanCode) {
-    case 71: return NavKey::home;
-    case 72: return NavKey::up;
-    case 75: return NavKey::left;
-    case 77: return NavKey::right;
-    case 79: return NavKey::end;
-    case 80: return NavKey::down;
-    case 83: return NavKey::del;
+    case scanHome: return NavKey::home;
+    case scanUp: return NavKey::up;
+    case scanLeft: return NavKey::left;
+    case scanRight: return NavKey::right;
+    case scanEnd: return NavKey::end;
+    case scanDown: return NavKey::down;
+    case scanDelete: return NavKey::del;
     default: return NavKey::none;
     }
 }

@@ -9,6 +9,7 @@
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
+#include "support/key_codes.h"
 #include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
@@ -19,14 +20,6 @@
 #include "term/pipe_codes.h"
 
 namespace {
-
-constexpr uint8_t scanAltC = 46;
-constexpr uint8_t scanAltH = 35;
-constexpr uint8_t scanAltK = 37;
-constexpr uint8_t scanAltZ = 44;
-
-constexpr uint8_t keyBackspace = 8;
-constexpr uint8_t keyReturn = 13;
 
 // Drops the line: DTR low first; a modem that keeps the carrier gets the
 // escape and hang-up commands. Never returns.
@@ -64,7 +57,7 @@ void echoChatKey(uint8_t c) {
     else
         setColours(doorConfig.chatUserFg, doorConfig.chatUserBg);
     writeRawByte(c);
-    if (c == keyReturn) writeRawByte(10);
+    if (c == keyEnter) writeRawByte(keyLineFeed);
     if (c == keyBackspace) {
         writeRawByte(' ');
         writeRawByte(keyBackspace);

@@ -1,16 +1,10 @@
 #include "sysop/key_decoder.h"
 
 #include "support/cp437.h"
+#include "support/key_codes.h"
 
 namespace {
 
-constexpr uint8_t ESC = 27;
-
-// PC scan codes of the keys the decoder knows.
-constexpr uint8_t scanCtrlAt = 3, scanF1 = 59, scanF2 = 60, scanF3 = 61, scanF4 = 62, scanF5 = 63, scanF6 = 64, scanF7 = 65,
-                  scanF8 = 66, scanF9 = 67, scanF10 = 68, scanHome = 71, scanUp = 72, scanPgUp = 73,
-                  scanLeft = 75, scanRight = 77, scanEnd = 79, scanDown = 80, scanPgDn = 81, scanInsert = 82,
-                  scanDelete = 83;
 
 struct FinalKey {
     uint8_t final;
@@ -104,7 +98,7 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
 }
 
 void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
-    if (byte == ESC) {
+    if (byte == keyEscape) {
         state = State::escape;
         escapeAt = nowMs;
         return;
@@ -160,7 +154,7 @@ void KeyDecoder::escape(uint8_t byte, uint64_t nowMs) {
         putExtended(scan);
         return;
     }
-    put(ESC);  // ESC then something else: the ESC key, then that byte
+    put(keyEscape);  // ESC then something else: the ESC key, then that byte
     ground(byte, nowMs);
 }
 
@@ -210,11 +204,11 @@ void KeyDecoder::tick(uint64_t nowMs) {
     State was = state;
     state = State::ground;
     switch (was) {
-    case State::escape: put(ESC); break;
+    case State::escape: put(keyEscape); break;
     case State::ss3: putExtended(altLetterScanCode('O')); break;  // ESC O alone: Alt-O
     case State::csi:  // a sequence that never ended: the ESC key and what came
         if (param == 0 && !secondParam) {
-            put(ESC);
+            put(keyEscape);
             put('[');
         }
         break;

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/file_access.h"
+#include "support/key_codes.h"
 #include "term/ansi.h"
 #include "sysop/local_screen.h"
 #include "term/output.h"
@@ -30,7 +31,6 @@ constexpr std::size_t runSize = 1024;
 constexpr std::size_t outSize = 4096;
 constexpr uint8_t linesPerPage = 22;
 constexpr uint8_t lineFeed = 10;
-constexpr uint8_t escKey = 27;
 
 bool hasDot(const Text& name) {
     for (int i = 0; i < name.len; ++i)
@@ -52,7 +52,7 @@ bool morePromptStops() {
     setColours(fg, bg);
     uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    if (key == escKey || key == 'N') return true;
+    if (key == keyEscape || key == 'N') return true;
     moveToColumn(1);
     clearToEol();
     return false;

@@ -5,15 +5,12 @@
 #include "widgets/line_editor.h"
 
 #include "input/key_input.h"
+#include "support/key_codes.h"
 #include "term/ansi.h"
 #include "term/output.h"
 
 namespace {
 
-constexpr uint8_t keyBackspace = 8;
-constexpr uint8_t keyEnter = 13;
-constexpr uint8_t keyCtrlY = 25;
-constexpr uint8_t keyEscape = 27;
 
 bool printable(uint8_t key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 254); }
 

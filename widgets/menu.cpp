@@ -3,13 +3,13 @@
 #include "widgets/menu.h"
 
 #include "input/key_input.h"
+#include "support/key_codes.h"
 #include "sysop/console.h"
 #include "term/ansi.h"
 #include "term/pipe_codes.h"
 
 namespace {
 
-constexpr uint8_t keyEnter = 13;
 constexpr uint8_t hotkeyColour = 15;
 
 uint8_t upperAscii(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }

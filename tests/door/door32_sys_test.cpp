@@ -69,6 +69,9 @@ TEST_F(Door32, CommTypesAndTheirLink) {
         {"telnet with a speed of 0", {"2", fd, "0", "B", "17", "Jack Caller", "JackH", "50", "42", "1", "3"}, false,
          1, 0, 0},
         {"an unknown comm type is local", door32Lines("7", fd), true, 0, 0, 0},
+        // A comm type of "2 " was no telnet caller: the door waited on a
+        // local session the caller never saw.
+        {"blanks around the numbers", door32Lines(" 2 ", "\t" + fd + " "), false, 1, 115200, 115200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +144,38 @@ TEST_F(Door32, HandleThatIsNoOpenDescriptorStopsTheStartWithItsName) {
         fake.handleOverride = -1;
         EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), 5);
         EXPECT_EQ(linkHandle(), -1);
-        EXPECT_EQ(consoleRow(1), "comm handle " + c.named + " in NODE\\DOOR32.SYS is not an open descriptor!");
+        EXPECT_EQ(consoleRow(1), "comm handle " + c.named + " in node\\DOOR32.SYS is not an open descriptor!");
         EXPECT_EQ(tones(), alarm());
+    }
+}
+
+// A comm type or handle that was no number made a local session, or took
+// standard input for the caller's link.
+TEST_F(Door32, CommTypeOrHandleThatIsNoNumberStopsTheStartNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"empty file", "", "invalid comm type on line 1 of node\\DOOR32.SYS: \"\""},
+        {"a word for the comm type", crlf(door32Lines("telnet", "5")),
+         "invalid comm type on line 1 of node\\DOOR32.SYS: \"telnet\""},
+        {"a word for the handle", crlf(door32Lines("2", "socket")),
+         "invalid comm handle on line 2 of node\\DOOR32.SYS: \"socket\""},
+        {"no handle", crlf(door32Lines("1", "")), "invalid comm handle on line 2 of node\\DOOR32.SYS: \"\""},
+        {"a handle with a tail", crlf(door32Lines("2", "5x")),
+         "invalid comm handle on line 2 of node\\DOOR32.SYS: \"5x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        nodeFolder();
+        fake.handleOverride = -1;
+        dir.write("node/DOOR32.SYS", c.text);
+        EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), 5);
+        EXPECT_EQ(consoleRow(1), c.message);
+        EXPECT_FALSE(sessionState.localMode);
+        EXPECT_EQ(linkHandle(), -1);
     }
 }
 
@@ -161,7 +194,6 @@ TEST_F(Door32, FilesAsBoardsWriteThem) {
          true, "Ann Caller", "Ann Caller", 25, 2},
         // Missing lines read as empty: no name, no time, the node as it was.
         {"short file", "node/DOOR32.SYS", "0\r\n0\r\n", true, "", "", 0, 1},
-        {"empty file", "node/DOOR32.SYS", "", true, "", "", 0, 1},
         {"numbers that are not numbers", "node/DOOR32.SYS",
          crlf({"0", "x", "fast", "B", "five", "Ann", "A", "10 ", "lots", "1", "node"}), true, "Ann", "A", 0, 1},
     };

@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include "door/command_line.h"
 #include "door/config_file.h"
 #include "tests/door/door_fixture.h"
 
@@ -148,7 +149,10 @@ TEST_F(DropFile, DoorSysLinesAsBoardsWriteThem) {
         {"COM1 without colon", 1, "COM1", 1, 19200, false},
         {"COM0:", 1, "COM0:", 0, 19200, true},
         {"no port line", 1, "", 0, 19200, true},
-        {"baud then blank", 2, "2400 ", 2, 0, true},
+        // A trailing blank made the caller a local session: the caller got
+        // nothing and the door waited.
+        {"baud then blank", 2, "2400 ", 2, 2400, false},
+        {"baud between tabs", 2, "\t38400\t", 2, 38400, false},
         {"baud not a number", 2, "fast", 2, 0, true},
         {"baud 0", 2, "0", 2, 0, true},
     };
@@ -182,6 +186,12 @@ TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
     } cases[] = {
         {"VIVID: its handle line", 1, "node/VIVID1.SYS",
          crlf({"1", "Jack Caller", "JackH", "X", "", "30", "5", "", "", "1", "2400", "2400", "P", "01/01/80"}), "JackH"},
+        // Postings of such callers had an empty author.
+        {"VIVID empty handle: the real name", 1, "node/VIVID1.SYS",
+         crlf({"1", "Jack Caller", "", "X", "", "30", "5", "", "", "1", "2400", "2400", "P", "01/01/80"}), "Jack Caller"},
+        {"VIVID blank handle: the real name", 1, "node/VIVID1.SYS",
+         crlf({"1", "Jack Caller", "  ", "X", "", "30", "5", "", "", "1", "2400", "2400", "P", "01/01/80"}),
+         "Jack Caller"},
         {"DORINFO: first and last name", 2, "node/DORINFO1.DEF",
          crlf({"B", "S", "O", "COM1", "2400", "0", "JOHN", "SMITH", "X", "1", "30", "25"}), "JOHN SMITH"},
         {"DORINFO: first name only", 2, "node/DORINFO1.DEF",
@@ -210,13 +220,107 @@ TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
     }
 }
 
+// Two doors started /N1 and /N2 with node-1 DOOR.SYS files took one node
+// (and one attach socket): "/N" wins over line 4 as over DOOR32.SYS line 11,
+// and a node of 0 is node 1 everywhere.
+TEST_F(DropFile, NodeSwitchWinsOverTheFileAndNodeZeroIsOne) {
+    auto door32 = [](const std::string& node) {
+        return crlf({"0", "0", "0", "B", "7", "Jack Caller", "J", "20", "30", "1", node});
+    };
+    auto doorSys = [](const std::string& node) {
+        auto lines = doorSysLines(31);
+        lines[3] = node;
+        return crlf(lines);
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        const char* file;
+        std::string text;
+        std::vector<std::string> params;
+        int node;
+    } cases[] = {
+        {"DOOR.SYS line 4", 3, "node/DOOR.SYS", doorSys("4"), {}, 4},
+        {"DOOR.SYS line 4 with blanks", 3, "node/DOOR.SYS", doorSys(" 4 "), {}, 4},
+        {"/N over DOOR.SYS line 4", 3, "node/DOOR.SYS", doorSys("1"), {"/N2"}, 2},
+        {"DOOR.SYS node 0", 3, "node/DOOR.SYS", doorSys("0"), {}, 1},
+        {"/N0 over DOOR.SYS", 3, "node/DOOR.SYS", doorSys("5"), {"/N0"}, 1},
+        {"DOOR32.SYS line 11", 4, "node/DOOR32.SYS", door32("6"), {}, 6},
+        {"/N over DOOR32.SYS line 11", 4, "node/DOOR32.SYS", door32("6"), {"/N3"}, 3},
+        {"DOOR32.SYS node 0", 4, "node/DOOR32.SYS", door32("0"), {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        CommandLine line(c.params);
+        parseCommandLine();
+        nodeFolder();
+        if (!c.params.empty()) callerInfo.nodeNumber = static_cast<uint8_t>(c.node);
+        dir.write(c.file, c.text);
+        EXPECT_EQ(exitCodeOf([&] { readDropFile(c.kind); }), -1) << screen();
+        EXPECT_EQ(callerInfo.nodeNumber, c.node);
+        std::remove(dir.file(c.file).c_str());
+    }
+}
+
+// A name with "ESC]0;...BEL ESC[2J" went raw into the store, the bulletin
+// and every later caller's terminal; a board's UTF-8 "José Müller" showed
+// as "Jos├⌐ M├╝ller". Texts are taken as typed input is, UTF-8 as CP437
+// where every character has a form.
+TEST_F(DropFile, TextsAreTakenAsPrintableCharactersUtf8AsCp437) {
+    auto doorSys = [](const std::string& name, const std::string& alias) {
+        auto lines = doorSysLines(52);
+        lines[9] = name;
+        lines[35] = alias;
+        return crlf(lines);
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        const char* file;
+        std::string text;
+        std::string realName, handle;
+    } cases[] = {
+        {"control sequences in a name", 3, "node/DOOR.SYS", doorSys("Jack\x1b]0;owned\a\x1b[2J", "x\x9b\x7f"),
+         "Jack]0;owned[2J", "x\x9b"},
+        {"UTF-8 names", 3, "node/DOOR.SYS", doorSys("Jos\xC3\xA9 M\xC3\xBCller", "\xC2\xBD\xE2\x96\x88"),
+         "Jos\x82 M\x81ller", "\xAB\xDB"},
+        // "€" has no CP437 form: the whole text stays as its bytes.
+        {"UTF-8 without a form stays", 3, "node/DOOR.SYS", doorSys("Jos\xC3\xA9 \xE2\x82\xAC", "A"),
+         "Jos\xC3\xA9 \xE2\x82\xAC", "A"},
+        // A glyph CP437 has only as a control byte counts as none.
+        {"a smiley stays as bytes", 3, "node/DOOR.SYS", doorSys("Jo \xE2\x98\xBA", "A"), "Jo \xE2\x98\xBA", "A"},
+        {"CP437 bytes stay", 3, "node/DOOR.SYS", doorSys("Jos\x82", "A"), "Jos\x82", "A"},
+        {"UTF-8 longer than the field", 3, "node/DOOR.SYS",
+         doorSys(std::string(25, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "A"),
+         std::string(25, 'a') + "\x82\x82\x82\x82\x82", "A"},
+        {"DORINFO names", 2, "node/DORINFO1.DEF",
+         crlf({"B", "S", "O", "COM1", "2400", "0", "J\xC3\xB6rg\x07", "\x1b[31mM\xC3\xBCller", "X", "1", "30", "25"}),
+         "J\x94rg [31mM\x81ller", "J\x94rg [31mM\x81ller"},
+        {"VIVID handle", 1, "node/VIVID1.SYS",
+         crlf({"1", "Jack", "\x1b[5mJ\xC3\xA4" "ck", "X", "", "30", "5", "", "", "1", "2400", "2400", "P", "01/01/80"}),
+         "Jack", "[5mJ\x84" "ck"},
+        {"DOOR32.SYS", 4, "node/DOOR32.SYS",
+         crlf({"0", "0", "0", "B", "7", "Ren\xC3\xA9", "\x01R", "20", "30", "1", "1"}), "Ren\x82", "R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callerInfo.nodeNumber = 1;
+        dir.write(c.file, c.text);
+        EXPECT_EQ(exitCodeOf([&] { readDropFile(c.kind); }), -1) << screen();
+        EXPECT_EQ(std::string(callerInfo.realName.view()), c.realName);
+        EXPECT_EQ(std::string(callerInfo.handle.view()), c.handle);
+        std::remove(dir.file(c.file).c_str());
+    }
+}
+
 TEST_F(DropFile, ShortFilesReadTheMissingLinesAsEmpty) {
     callerInfo.realName = "before";
     dir.write("node/VIVID1.SYS", "5\r\nJack\r\n");
     readDropFile(1);
     EXPECT_EQ(callerInfo.userNumber, 5);
     EXPECT_EQ(callerInfo.realName, "Jack");
-    EXPECT_EQ(callerInfo.handle, "");
+    EXPECT_EQ(callerInfo.handle, "Jack");  // no handle line: the real name
     EXPECT_EQ(callerInfo.comPort, 0);
     EXPECT_EQ(callerInfo.birthDate, "");
     EXPECT_TRUE(sessionState.localMode);
@@ -237,8 +341,8 @@ TEST_F(DropFile, NumbersThatAreNotNumbersGiveZero) {
     dir.write("node/VIVID1.SYS", crlf({"12a", "J", "H", "L", "x", " 45", "20 ", "x", "x", "$2", "-1", "70000", "", ""}));
     readDropFile(1);
     EXPECT_EQ(callerInfo.userNumber, 0);
-    EXPECT_EQ(callerInfo.timeLeftMinutes, 45);  // leading blanks are allowed
-    EXPECT_EQ(callerInfo.securityLevel, 0);     // a trailing blank is not
+    EXPECT_EQ(callerInfo.timeLeftMinutes, 45);  // blanks around a number are no part of it
+    EXPECT_EQ(callerInfo.securityLevel, 20);
     EXPECT_EQ(callerInfo.comPort, 2);           // hexadecimal
     EXPECT_EQ(callerInfo.callerBaud, -1);
     EXPECT_EQ(callerInfo.portBaud, 70000);
@@ -283,18 +387,22 @@ TEST_F(DropFile, AbsoluteFolderFoundThroughUpperCasing) {
     EXPECT_EQ(callerInfo.realName, "Jack Caller");
 }
 
-TEST_F(DropFile, MissingFileNamesTheUpperCasedName) {
+// The message named the upper-cased name ("/SRV/BBS/NODE2\DOOR32.SYS"),
+// a path that exists nowhere: it names the folder as the board wrote it and
+// the path the door looked for.
+TEST_F(DropFile, MissingFileNamesThePathAsWrittenAndAsLookedFor) {
     struct Case {
         int kind;
         int node;
         const char* folder;
         const char* message;
+        const char* looked;
     } cases[] = {
-        {1, 2, "c:\\bbs\\", "unable to find C:\\BBS\\VIVID2.SYS"},
-        {2, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DORINFO2.DEF"},
-        {3, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DOOR.SYS"},
-        {1, 12, "\\", "unable to find \\VIVID12.SYS"},
-        {4, 2, "c:\\bbs\\", "unable to find C:\\BBS\\DOOR32.SYS"},
+        {1, 2, "c:\\bbs\\", "unable to find c:\\bbs\\VIVID2.SYS", "(looked for /bbs/VIVID2.SYS)"},
+        {2, 2, "c:\\bbs\\", "unable to find c:\\bbs\\DORINFO2.DEF", "(looked for /bbs/DORINFO2.DEF)"},
+        {3, 2, "/srv/bbs/node2\\", "unable to find /srv/bbs/node2\\DOOR.SYS", "(looked for /srv/bbs/node2/DOOR.SYS)"},
+        {1, 12, "\\", "unable to find \\VIVID12.SYS", "(looked for /VIVID12.SYS)"},
+        {4, 2, "Node\\", "unable to find Node\\DOOR32.SYS", "(looked for node/DOOR32.SYS)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -307,7 +415,8 @@ TEST_F(DropFile, MissingFileNamesTheUpperCasedName) {
         EXPECT_EQ(consoleAttr(1, 1), 3);
         EXPECT_EQ(consoleAttr(2, 1), 11);
         EXPECT_EQ(consoleAttr(16, 1), 15);  // the name white
-        EXPECT_EQ(console.whereY(), 2);
+        EXPECT_EQ(consoleRow(2), c.looked);
+        EXPECT_EQ(console.whereY(), 3);
         EXPECT_EQ(tones(), alarm());
     }
 }

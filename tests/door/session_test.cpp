@@ -169,7 +169,7 @@ TEST_F(StartDoor, FailuresEndWithTheirCodesAndCloseNothing) {
         {"short configuration", "3\r\nnode\r\n", {}, true, true, 2, "not enough lines in .cfg file!  read the docs!"},
         {"bad kind", "9\r\nnode\r\nS\r\nB\r\n", {}, true, true, 2, "invalid drop file type on line 1 of config file!"},
         {"help", "3\r\nnode\r\nS\r\nB\r\n", {"/L", "/?"}, true, true, 0, ""},
-        {"no drop file", "3\r\nnode\r\nS\r\nB\r\n", {}, false, true, 4, "unable to find NODE\\DOOR.SYS"},
+        {"no drop file", "3\r\nnode\r\nS\r\nB\r\n", {}, false, true, 4, "unable to find node\\DOOR.SYS"},
         {"no driver", "3\r\nnode\r\nS\r\nB\r\n", {}, true, false, 5, "error initializing fossil driver!"},
     };
     for (const Case& c : cases) {

@@ -77,7 +77,7 @@ TEST(Door32, HandleThatIsNotOpenIsNamedOnTheSysopsScreen) {
     DoorProcess door(optionsIn(board, DoorProcess::Link::none, {}, true));
     door.start();
     Screens sc;
-    EXPECT_TRUE(waitSysopScreen(door, sc, "comm handle 77 in NODE1\\DOOR32.SYS is not an open descriptor!"))
+    EXPECT_TRUE(waitSysopScreen(door, sc, "comm handle 77 in node1\\DOOR32.SYS is not an open descriptor!"))
         << dump(sc.sysop);
     EXPECT_EQ(door.waitExit(exitMs), 5);
 }

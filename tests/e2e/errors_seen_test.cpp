@@ -43,7 +43,7 @@ TEST(ErrorsSeen, AtATerminalEachErrorIsOnePlainLineAtTheEnd) {
         {"no orvo.cfg, node 3", [](Board& b) { std::remove(b.dir.file("orvo.cfg").c_str()); }, {"/N3"}, 1,
          "orvo: node 3: unable to find orvo.cfg!"},
         {"no drop file", [](Board& b) { std::remove(b.dir.file("DOOR.SYS").c_str()); }, {}, 4,
-         "orvo: node 1: unable to find .\\DOOR.SYS"},
+         "orvo: node 1: unable to find .\\DOOR.SYS (looked for ./DOOR.SYS)"},
         {"short store, local login",
          [](Board& b) { b.dir.write("orvo.dat", std::string(100, '\0')); }, {"/L"}, 100,
          "orvo: node 1: Runtime error 100: Disk read error (orvo.dat)"},

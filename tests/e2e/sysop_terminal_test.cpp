@@ -213,8 +213,8 @@ TEST(BoardLog, ErrorsAreOnePlainLineOnStandardError) {
         std::string line;
     } cases[] = {
         {"no orvo.cfg", [](Board& b) { std::remove(b.dir.file("orvo.cfg").c_str()); }, {"/N3"}, "orvo: node 3: unable to find orvo.cfg!\n"},
-        {"a wrong drop-file kind", [](Board& b) { b.config("9", "."); }, {}, "orvo: node 1: invalid drop file type on line 1 of config file!\n"},
-        {"no drop file", [](Board& b) { b.config("3", "."); }, {"/N2"}, "orvo: node 2: unable to find .\\DOOR.SYS\n"},
+        {"a wrong drop-file kind", [](Board& b) { b.config("9", "."); }, {}, "orvo: node 1: invalid drop file type on line 1 of config file! line 1 of orvo.cfg holds \"9\"\n"},
+        {"no drop file", [](Board& b) { b.config("3", "."); }, {"/N2"}, "orvo: node 2: unable to find .\\DOOR.SYS (looked for ./DOOR.SYS)\n"},
         {"a run-time error", [](Board& b) {
              b.config("3", ".");
              b.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
