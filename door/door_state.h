@@ -76,6 +76,9 @@ struct SessionState {
     // /A: ask the terminal at start-up whether it is UTF-8 (the answer, as
     // /U's, goes to setCallerCharset).
     bool askCharset = false;
+    // The caller's terminal holds console.textAttr: set by the first colour
+    // sequence the door sends (until then it is in its own defaults).
+    bool callerColoursKnown = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;

@@ -25,8 +25,9 @@ namespace {
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
     if (sessionState.localMode) haltProgram(0, "hung up by the sysop");
-    // A terminal the board handed over stays the board's after the hang-up:
-    // it gets the door's ending as any other way out gives it.
+    // A terminal the board handed over stays the board's after the hang-up,
+    // and a telnet or socket client goes on showing its window: either gets
+    // the door's ending as any other way out gives it.
     if (fossilLineOutlivesHangUp()) leaveCallerTerminal();
     sessionState.lineGivenUp = true;
     fossilSetDtr(false);

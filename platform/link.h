@@ -50,9 +50,10 @@ public:
     virtual uint8_t receive() = 0;
     // Lowering DTR drops the caller.
     virtual void setDtr(bool raise) = 0;
-    // Whether the line itself stays with the board when DTR is lowered (a
-    // terminal or pipe the board handed over, which the door only lets go):
-    // the caller's terminal is then still in use after the door.
+    // Whether the caller's terminal is still in use when DTR is lowered: a
+    // terminal or pipe the board handed over (the door only lets it go), or a
+    // socket (the caller's client goes on showing the end of the call); not a
+    // modem line, whose caller is gone with the carrier.
     virtual bool lineOutlivesHangUp() const { return false; }
     virtual void close() = 0;
 

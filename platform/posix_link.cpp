@@ -324,12 +324,11 @@ void PosixLink::setDtr(bool raise) {
         return;
     }
     if (raise) return;
-    // A socket is shut; a terminal or pipe the board handed over stays the
-    // board's, so what the door sent it is written out before letting go.
-    if (socket_)
-        ::shutdown(writeFd_, SHUT_RDWR);
-    else
-        flushFor(closeFlushMs);
+    // What the door sent is written out first (the caller's terminal shows
+    // it after the call too); then a socket is shut, and a terminal or pipe
+    // the board handed over stays the board's.
+    flushFor(closeFlushMs);
+    if (socket_) ::shutdown(writeFd_, SHUT_RDWR);
     lose();
     releaseLink();
 }

@@ -59,7 +59,7 @@ public:
     int inputDescriptor() const override;
     short pollEvents() const override;
     bool inputBuffered() const override;
-    bool lineOutlivesHangUp() const override { return connected_ && !device_ && !socket_; }
+    bool lineOutlivesHangUp() const override { return connected_ && !device_; }
     void pump() override;
     void shutdown() override;
     void setHandleOverride(int fd) override { overrideFd_ = fd; }

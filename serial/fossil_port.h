@@ -22,7 +22,7 @@ uint8_t fossilReceive();
 bool fossilStatus();
 void fossilSetDtr(bool raise);
 // True when the caller's terminal stays in use after a hang-up (a terminal
-// the board handed over rather than a modem line or a socket).
+// the board handed over or a socket, rather than a modem line).
 bool fossilLineOutlivesHangUp();
 void fossilClose();
 

@@ -13,9 +13,6 @@ namespace {
 
 constexpr char esc = 27;
 
-// The ANSI colour digit of a PC colour 0..7 (foreground 3x, background 4x).
-char ansiDigitOf(uint8_t colour) { return static_cast<char>('0' + ansiColourOfPc(colour)); }
-
 void appendNumber(Text& t, unsigned n) {
     char digits[5];
     int k = 0;
@@ -59,43 +56,26 @@ uint8_t currentForeground() { return console.textAttr & 0x0F; }
 
 uint8_t currentBackground() { return console.textAttr >> 4; }
 
-size_t foregroundChange(uint8_t colour, uint8_t* out) {
-    uint8_t current = currentForeground();
-    if (colour == current) return 0;
+uint8_t currentAttribute() { return console.textAttr; }
+
+size_t attributeChange(uint8_t attr, uint8_t* out) {
     size_t n = 0;
     if (!sessionState.localMode) {
-        out[n++] = esc;
-        out[n++] = '[';
-        // Bold on for the bright half, off (a full reset) when leaving it.
-        if (current >= 8 && colour <= 7) {
-            out[n++] = '0';
-            out[n++] = ';';
-        } else if (current <= 7 && colour >= 8) {
-            out[n++] = '1';
-            out[n++] = ';';
-        }
-        out[n++] = '3';
-        out[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
-        out[n++] = 'm';
+        n = colourSequence(console.textAttr, attr, sessionState.callerColoursKnown, out);
+        sessionState.callerColoursKnown = true;
     }
-    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F));
+    console.textAttr = attr;
     return n;
 }
 
+size_t foregroundChange(uint8_t colour, uint8_t* out) {
+    if ((colour & 0x0F) == currentForeground()) return 0;
+    return attributeChange(static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F)), out);
+}
+
 size_t backgroundChange(uint8_t colour, uint8_t* out) {
-    if (colour == currentBackground()) return 0;
-    size_t n = 0;
-    if (!sessionState.localMode) {
-        out[n++] = esc;
-        out[n++] = '[';
-        if (colour <= 7) {
-            out[n++] = '4';
-            out[n++] = static_cast<uint8_t>(ansiDigitOf(colour));
-        }
-        out[n++] = 'm';
-    }
-    console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
-    return n;
+    if ((colour & 7) == ((console.textAttr >> 4) & 7)) return 0;
+    return attributeChange(static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4)), out);
 }
 
 void setForeground(uint8_t colour) {
@@ -108,9 +88,21 @@ void setBackground(uint8_t colour) {
     sendRawBlock(seq, backgroundChange(colour, seq));
 }
 
+void setAttribute(uint8_t attr) {
+    uint8_t seq[colourChangeMost];
+    sendRawBlock(seq, attributeChange(attr, seq));
+}
+
+// setForeground then setBackground, as one change for the caller.
 void setColours(uint8_t foreground, uint8_t background) {
-    setForeground(foreground);
-    setBackground(background);
+    uint8_t attr = console.textAttr;
+    if ((foreground & 0x0F) != (attr & 0x0F)) attr = static_cast<uint8_t>((attr & 0x70) | (foreground & 0x0F));
+    setAttribute(static_cast<uint8_t>((attr & 0x8F) | ((background & 7) << 4)));
+}
+
+void settleCallerColours() {
+    if (sessionState.callerColoursKnown || sessionState.localMode) return;
+    setAttribute(console.textAttr);
 }
 
 void saveCursor() {
@@ -152,6 +144,7 @@ void gotoXY(uint8_t x, uint8_t y) {
 // on the clear alone, a VT terminal (xterm, tmux, screen) leaves the cursor
 // where it was, and the screens that follow place their art from the top.
 void clearScreen() {
+    settleCallerColours();
     if (!sessionState.localMode) {
         Text t = sequence(2, 'J');
         t.append(esc);
@@ -163,6 +156,7 @@ void clearScreen() {
 }
 
 void clearToEol() {
+    settleCallerColours();
     if (!sessionState.localMode) {
         Text t = csi();
         t.append('K');

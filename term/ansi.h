@@ -4,18 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "term/colour_sequence.h"
+
+// The colours in force are the console's text attribute; after every change
+// the caller's terminal holds the same attribute (the changes are worked out
+// from it, so a bright-to-dark change keeps the background and blink, and a
+// reset names light grey on black).
 uint8_t currentForeground();
-uint8_t currentBackground();
-void setForeground(uint8_t colour);
-void setBackground(uint8_t colour);
-// What setForeground and setBackground do, with the bytes for the caller
-// written to out (at most colourChangeMost) instead of sent: the console's
-// attribute changes, and the count of the bytes is returned (0 when the
-// colour is already in force, or in local mode).
-constexpr size_t colourChangeMost = 8;
+uint8_t currentBackground();  // with the blink bit as 8
+uint8_t currentAttribute();
+void setForeground(uint8_t colour);  // 0..15; blink goes off with a change
+void setBackground(uint8_t colour);  // 0..7 (bit 3 ignored); blink kept
+void setAttribute(uint8_t attr);     // the whole attribute, blink included
+// What setForeground, setBackground and setAttribute do, with the bytes for
+// the caller written to out (at most colourChangeMost) instead of sent: the
+// console's attribute changes, and the count of the bytes is returned (0
+// when the colour is already in force, or in local mode).
+constexpr size_t colourChangeMost = colourSequenceMost;
 size_t foregroundChange(uint8_t colour, uint8_t* out);
 size_t backgroundChange(uint8_t colour, uint8_t* out);
+size_t attributeChange(uint8_t attr, uint8_t* out);
 void setColours(uint8_t foreground, uint8_t background);
+// The caller's terminal in the colours in force, when it may not hold them
+// yet (at the start of a call): before a clear, which fills with them.
+void settleCallerColours();
 void saveCursor();
 void restoreCursor();
 void cursorLeft(uint8_t count);

@@ -1,6 +1,9 @@
 // ANSI screen files: every byte is passed on once, in order, except NUL bytes
 // and pipe colour codes (acted on, not shown), with a More prompt after every
-// 22 line feeds. The file is read in blocks of ansiFileBlockSize. A
+// 22 line feeds. A file that ends in a drawing program's record is shown up
+// to the Ctrl-Z before it (term/sauce.h); the caller gets the art's colour
+// sequences as the changes they make on the local screen
+// (term/art_colours.h). The file is read in blocks of ansiFileBlockSize. A
 // three-byte window lets a bar be seen together with the two bytes after it,
 // across block reads, without a line buffer. The bytes to show gather in a
 // run handed out as one block; the run is written out before anything else
@@ -20,13 +23,15 @@
 #include "platform/file_access.h"
 #include "support/key_codes.h"
 #include "term/ansi.h"
-#include "sysop/local_screen.h"
+#include "term/art_colours.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
+#include "term/sauce.h"
 
 namespace {
 
 constexpr std::size_t blockSize = ansiFileBlockSize;
+constexpr std::size_t tailKept = sauceMost + 1;
 constexpr std::size_t runSize = 1024;
 constexpr std::size_t outSize = 4096;
 constexpr uint8_t linesPerPage = 22;
@@ -47,9 +52,10 @@ void reportMissing(const Text& name) {
 
 // The More prompt; true when the caller stops the display.
 bool morePromptStops() {
-    uint8_t fg = currentForeground(), bg = currentBackground();
+    // The art's colours come back whole after the prompt's own, blink too.
+    const uint8_t attr = currentAttribute();
     writeCodes(doorConfig.morePrompt);
-    setColours(fg, bg);
+    setAttribute(attr);
     uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == keyEscape || key == 'N') return true;
@@ -69,6 +75,7 @@ struct Display {
     uint8_t run[runSize];
     std::size_t outLength = 0;
     uint8_t out[outSize];
+    ArtColours colours;  // the art's colour sequence not yet passed on
 };
 
 // The caller's bytes to the driver in one call (every 4 KiB, at the end of
@@ -87,16 +94,27 @@ void toCaller(Display& d, const uint8_t* p, std::size_t n) {
     d.outLength += n;
 }
 
-// writeRaw of the run: the caller's copy queued, the local screen drawn.
+void queueForCaller(void* display, const uint8_t* p, std::size_t n) {
+    toCaller(*static_cast<Display*>(display), p, n);
+}
+
+// writeRaw of the run: the caller's copy queued (its colour sequences as the
+// changes they make on the local screen), the local screen drawn.
 void writeRun(Display& d) {
     if (d.runLength == 0) return;
-    toCaller(d, d.run, d.runLength);
-    localPutBlock(d.run, d.runLength);
+    passArt(d.colours, d.run, d.runLength, queueForCaller, &d);
     d.runLength = 0;
+}
+
+// The run and a colour sequence still held, before anything else.
+void writeAll(Display& d) {
+    writeRun(d);
+    releaseArt(d.colours, queueForCaller, &d);
 }
 
 // applyPipeCode of a code, its colour sequence queued for the caller.
 void changeColour(Display& d, uint8_t first, uint8_t second) {
+    releaseArt(d.colours, queueForCaller, &d);
     uint8_t seq[colourChangeMost];
     if (const std::size_t n = pipeCodeChange(first, second, seq)) toCaller(d, seq, n);
 }
@@ -198,7 +216,7 @@ bool take(Display& d, uint8_t b) {
         }
     }
     if (d.line == linesPerPage + 1) {
-        writeRun(d);
+        writeAll(d);
         sendOut(d);
         if (morePromptStops()) return false;
         d.line = 1;
@@ -213,8 +231,36 @@ bool take(Display& d, uint8_t b) {
 void flush(Display& d) {
     if (d.skip != 2 && d.skip != 3 && d.w[1] != 0) show(d, d.w[1]);
     if (d.skip != 2 && d.w[2] != 0) show(d, d.w[2]);
-    writeRun(d);
+    writeAll(d);
     sendOut(d);
+}
+
+// Takes n bytes of the file; false when the caller stopped the display.
+bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
+    std::size_t i = 0;
+    SpecialFinder finder{block, n};
+    while (i < n) {
+        if (nothingPending(d)) {
+            const std::size_t k = finder.plainRun(i);
+            if (k >= 3) {
+                takePlain(d, block + i, k);
+                i += k;
+                continue;
+            }
+            if (k == 0 && block[i] == '|' && i + 2 < n && isPipeCode(block[i + 1], block[i + 2])) {
+                takeCode(d, block + i);
+                i += 3;
+                continue;
+            }
+        }
+        if (!take(d, block[i++])) return false;
+    }
+    return true;
+}
+
+void stopped(RecordFile& file, const char* shownName) {
+    ioCheck(file.close(), shownName);
+    newLine();
 }
 
 }  // namespace
@@ -235,41 +281,34 @@ void showAnsiFile(const Text& name) {
     file.assign(fileName, 1);
     if (file.reset() != 0) return;
 
-    // Not on the stack: only the pages a file fills are ever touched.
-    static uint8_t buffer[blockSize];
+    // Not on the stack: only the pages a file fills are ever touched. The
+    // last sauceMost + 1 bytes read wait at the front for the next read, so
+    // at the end of the file its last ones are at hand for artLength.
+    static uint8_t buffer[tailKept + blockSize];
+    std::size_t kept = 0;
     Display d;
     for (;;) {
         bool atEnd = false;
         ioCheck(file.eof(atEnd), shownName);
-        if (atEnd) break;
         std::size_t got = 0;
-        if (file.blockRead(buffer, blockSize, got) != 0) {
+        if (!atEnd && file.blockRead(buffer + kept, blockSize, got) != 0) {
             ioCheck(file.close(), shownName);
             return;
         }
-        if (got == 0) break;
-        std::size_t i = 0;
-        SpecialFinder finder{buffer, got};
-        while (i < got) {
-            if (nothingPending(d)) {
-                const std::size_t k = finder.plainRun(i);
-                if (k >= 3) {
-                    takePlain(d, buffer + i, k);
-                    i += k;
-                    continue;
-                }
-                if (k == 0 && buffer[i] == '|' && i + 2 < got && isPipeCode(buffer[i + 1], buffer[i + 2])) {
-                    takeCode(d, buffer + i);
-                    i += 3;
-                    continue;
-                }
-            }
-            if (!take(d, buffer[i++])) {
-                ioCheck(file.close(), shownName);
-                newLine();
+        const std::size_t have = kept + got;
+        if (atEnd || got == 0) {
+            if (!showBlock(d, buffer, artLength(buffer, have))) {
+                stopped(file, shownName);
                 return;
             }
+            break;
         }
+        kept = have < tailKept ? have : tailKept;
+        if (!showBlock(d, buffer, have - kept)) {
+            stopped(file, shownName);
+            return;
+        }
+        std::memmove(buffer, buffer + have - kept, kept);
         writeRun(d);
         sendOut(d);
     }

@@ -7,7 +7,7 @@
 
 #include "door/door_state.h"
 #include "sysop/console.h"
-#include "sysop/sysop_terminal.h"
+#include "term/colour_sequence.h"
 #include "term/output.h"
 
 namespace {
@@ -25,16 +25,22 @@ void appendCursorTo(Text& t, int row, int column) {
     t.append(move, static_cast<size_t>(n));
 }
 
+// The caller's form of the colours (bright as 1, which every ANSI terminal
+// knows), and the caller's terminal holds them from here on.
 void appendColours(Text& t, uint8_t attr) {
-    char sgr[24];
-    t.append(sgr, static_cast<size_t>(SysopView::sgrOf(attr, sgr)));
+    uint8_t sgr[colourSequenceMost];
+    const size_t n = fullColourSequence(attr, sgr);
+    t.append(reinterpret_cast<const char*>(sgr), n);
+    sessionState.callerColoursKnown = true;
 }
 
 }  // namespace
 
 void repaintCallerScreen() {
     if (sessionState.localMode) return;
-    Text t = "\x1b[0m\x1b[2J";
+    Text t;
+    appendColours(t, console.textAttr);  // the clear fills with them
+    t.append("\x1b[2J", 4);
     int attr = -1;
     for (int row = console.winTop; row <= console.winBottom; ++row) {
         appendCursorTo(t, row, console.winLeft);

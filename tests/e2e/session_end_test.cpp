@@ -122,6 +122,34 @@ INSTANTIATE_TEST_SUITE_P(
                              [](DoorProcess& d) { d.signal(SIGTERM); }, 128 + SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Alt-H on a socket, raw or telnet, shut it with the caller's terminal still
+// bold white on blue, mid-line (the bytes in the transmit buffer were lost
+// with the shutdown): the client's own next lines came out in the door's
+// colours.
+TEST(SessionEnd, AltHOnASocketLeavesTheCallerInDefaultColoursAtALineStart) {
+    for (const char* telnet : {"", "1"}) {
+        SCOPED_TRACE(*telnet ? "telnet" : "raw");
+        PostedBoard board;
+        auto o = socketCaller(board, true);
+        if (*telnet) o.env.push_back({"ORVO_TELNET", telnet});
+        DoorProcess door(o);
+        door.start();
+        Screens sc;
+        ASSERT_TRUE(waitCallerScreen(door, sc, "(Q) Quit")) << dump(sc.caller);
+        door.sendCaller("e");
+        ASSERT_TRUE(door.waitCaller("\x1b[44m")) << "the editor's field on blue";
+        door.sendCaller("mid");
+        door.settle();
+        door.sendSysop("\x1bh");
+        EXPECT_EQ(door.waitExit(exitMs), 0);
+        door.pump(100);
+        const std::string& out = door.callerOutput();
+        const size_t reset = out.rfind("\x1b[0m");
+        ASSERT_NE(reset, std::string::npos);
+        EXPECT_EQ(out.substr(reset), "\x1b[0m\r\n");
+    }
+}
+
 TEST(SessionEnd, QuitWritesTheStoreBackAndEndsWithZero) {
     PostedBoard board;
     DoorProcess door(socketCaller(board));

@@ -361,7 +361,8 @@ TEST(ViewPlacement, NothingOfTheSysopsViewReachesACallerOnStandardInputOutput) {
     EXPECT_EQ(door.waitExit(exitMs), 0);
     door.pump(100);
     const std::string& out = door.callerOutput();
-    for (const char* viewOnly : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[0;37;40m", "[user status]", "Bye bye!"})
+    // The view's bright colours are 90-97; the caller's are 1 and 30-37.
+    for (const char* viewOnly : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[0;9", "[user status]", "Bye bye!"})
         EXPECT_EQ(out.find(viewOnly), std::string::npos) << testing::PrintToString(std::string(viewOnly));
     EXPECT_NE(out.find("Returning to the board.."), std::string::npos);
 

@@ -17,4 +17,7 @@ void startCallerSession(FakePlatform& fake, bool local) {
     sessionState.lastActivity = fake.clockNow();
     sessionState.lastShownMinutes = 60;
     fake.carrier = true;
+    // The start-up's first screen has set the caller's colours: the terminal
+    // holds the console's attribute.
+    sessionState.callerColoursKnown = !local;
 }

@@ -53,7 +53,7 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     EXPECT_TRUE(sessionState.keyHelpShown);
 
     const std::string opened = "nitiated\x1b[30m]\r\n\r\n";
-    const std::string closing = "\x1b[30m[\x1b[0;36mc\x1b[1;36mhat ";
+    const std::string closing = "\x1b[30m[\x1b[0;36;40mc\x1b[1mhat ";
     size_t from = fake.sent.find(opened);
     ASSERT_NE(from, std::string::npos);
     EXPECT_EQ(fake.sent.substr(0, 2), "\r\n");
@@ -61,7 +61,7 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     size_t to = fake.sent.find(closing, from);
     ASSERT_NE(to, std::string::npos);
     // Up, Alt-Z and the closing Alt-C read as 0 and are not echoed.
-    const std::string echo = std::string("\x1b[0;37mhi") + "\x1b[1;37myo" + "\x1b[0;37m\r\n" + "\x1b[1;37m\b \b";
+    const std::string echo = std::string("\x1b[0;37;40mhi") + "\x1b[1myo" + "\x1b[0;37;40m\r\n" + "\x1b[1m\b \b";
     EXPECT_EQ(fake.sent.substr(from, to - from), echo);
     EXPECT_NE(fake.sent.find("erminated\x1b[30m]\r\n\r\n", to), std::string::npos);
 
@@ -186,7 +186,7 @@ TEST_F(SysopKeys, AltHOnABoardsTerminalLeavesItInDefaultColoursAtALineStart) {
 TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
     fake.pushKeys(altK);
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 69);
-    EXPECT_NE(fake.sent.find("% \x1b[0;37mreturning to bbs \x1b[1;30m%\r\n"), std::string::npos);
+    EXPECT_NE(fake.sent.find("% \x1b[0;37;40mreturning to bbs \x1b[1;30m%\r\n"), std::string::npos);
     EXPECT_EQ(consoleRow(1), "% returning to bbs %");
 }
 

@@ -7,11 +7,12 @@
 #include <filesystem>
 
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/vterm_screen.h"
 #include "tests/term/term_fixture.h"
 
 namespace {
 
-const std::string prompt = ESC + "[1;30m-" + ESC + "[0;37m- M" + ESC + "[1;37more [Y/n]?" + ESC + "[0;37m";
+const std::string prompt = ESC + "[1;30m-" + ESC + "[0;37;40m- M" + ESC + "[1more [Y/n]?" + ESC + "[0;37;40m";
 const std::string eraseprompt = ESC + "[14D" + ESC + "[K";
 
 class AnsiFile : public TermTest {
@@ -57,8 +58,8 @@ TEST_F(AnsiFile, ExtensionIsAddedOnlyToNamesWithoutAnyDot) {
 
 TEST_F(AnsiFile, MissingFileIsReportedInColour) {
     std::string sent = show("orvo.ans");
-    EXPECT_EQ(sent, ESC + "[36mU" + ESC + "[1;36mnable to find " + ESC + "[37m\"orvo.ans\"" + ESC +
-                        "[36m!  " + ESC + "[0;36mP" + ESC + "[1;36mlease inform SysOp.\r\n");
+    EXPECT_EQ(sent, ESC + "[36mU" + ESC + "[1mnable to find " + ESC + "[37m\"orvo.ans\"" + ESC +
+                        "[36m!  " + ESC + "[0;36;40mP" + ESC + "[1mlease inform SysOp.\r\n");
     EXPECT_EQ(consoleRow(1), "Unable to find \"orvo.ans\"!  Please inform SysOp.");
     const struct {
         int column;
@@ -67,8 +68,8 @@ TEST_F(AnsiFile, MissingFileIsReportedInColour) {
     for (auto c : colours) EXPECT_EQ(consoleAttr(c.column, 1), c.attr) << c.column;
     EXPECT_EQ(y(), 2);
     console.textAttr = 0x07;
-    EXPECT_EQ(show("GONE"), ESC + "[36mU" + ESC + "[1;36mnable to find " + ESC + "[37m\"GONE.ANS\"" + ESC +
-                                "[36m!  " + ESC + "[0;36mP" + ESC + "[1;36mlease inform SysOp.\r\n");
+    EXPECT_EQ(show("GONE"), ESC + "[36mU" + ESC + "[1mnable to find " + ESC + "[37m\"GONE.ANS\"" + ESC +
+                                "[36m!  " + ESC + "[0;36;40mP" + ESC + "[1mlease inform SysOp.\r\n");
 }
 
 TEST_F(AnsiFile, FileThatCannotBeOpenedShowsNothing) {
@@ -89,9 +90,9 @@ TEST_F(AnsiFile, BytesPassUnchangedExceptCodesAndNuls) {
         {"|14Hi", ESC + "[1;33mHi"},
         {"ends in |1", "ends in |1"},
         {"ends in |", "ends in |"},
-        {"ab|15", "ab" + ESC + "[1;37m"},
-        {"ab|15c", "ab" + ESC + "[1;37mc"},
-        {"ab|15cd", "ab" + ESC + "[1;37mcd"},
+        {"ab|15", "ab" + ESC + "[1m"},
+        {"ab|15c", "ab" + ESC + "[1mc"},
+        {"ab|15cd", "ab" + ESC + "[1mcd"},
         {"||14x|99|b1y", "|" + ESC + "[1;33mx|99" + ESC + "[44my"},
         {std::string("a\0b\0\0c\0", 7), "abc"},
         {std::string("\0\0", 2), ""},
@@ -174,17 +175,92 @@ TEST_F(AnsiFile, OtherKeysEraseThePromptAndGoOn) {
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(consoleRow(r).find("More"), std::string::npos) << r;
 }
 
-TEST_F(AnsiFile, PromptKeepsTheArtColours) {
+// The prompt's grey went out as a bare reset ("0;37"), which put the
+// caller's terminal on black while the console stayed on blue; the rest of
+// the art was on black for the caller and on blue for the sysop.
+TEST_F(AnsiFile, PromptKeepsTheArtColoursOnBothScreens) {
     dir.write("P.ANS", "|B1|14" + lines(1, 23));
     fake.thenLink("\r");
     std::string sent = show("P");
-    // The prompt starts from the art's colours and restores them locally.
-    // Only the foreground goes back to the caller: the background is still
-    // blue on the console, so nothing is sent for it (the prompt's grey went
-    // out as a full reset, which an ANSI terminal applies to the background).
-    EXPECT_NE(sent.find(lines(1, 22) + ESC + "[30m-" + ESC + "[0;37m- M"), std::string::npos);
+    EXPECT_NE(sent.find(lines(1, 22) + ESC + "[30m-" + ESC + "[0;37;44m- M"), std::string::npos);
     EXPECT_NE(sent.find("[Y/n]?" + ESC + "[33m" + eraseprompt + "Line 23"), std::string::npos);
     EXPECT_EQ(console.textAttr, 0x1E);
+    VtermScreen terminal;
+    terminal.feed(sent);
+    EXPECT_EQ(terminal.diffAgainstConsole(), "");
+}
+
+// Over blinking art the prompt's restore sent ESC[m, which left the caller's
+// terminal in its default foreground and without blink.
+TEST_F(AnsiFile, PromptOverBlinkingArtRestoresBlinkAndColours) {
+    dir.write("P.ANS", ESC + "[0;5;1;33;41m" + lines(1, 23) + "tail");
+    fake.thenLink("\r");
+    std::string sent = show("P");
+    EXPECT_EQ(console.textAttr, 0xCE);
+    VtermScreen terminal;
+    terminal.feed(sent);
+    EXPECT_EQ(terminal.diffAgainstConsole(), "");
+    EXPECT_EQ(terminal.attrAt(1, 24), 0xCE);
+}
+
+// A drawing program's record: "SAUCE00", the title and the rest, with the
+// count of comment lines at offset 104.
+std::string sauceRecord(uint8_t commentLines) {
+    std::string r = "SAUCE00" + std::string("My Custom Art") + std::string(22, ' ');
+    r.resize(128, ' ');
+    r.replace(90, 4, std::string("\0\0\0\0", 4));
+    r[104] = static_cast<char>(commentLines);
+    r.replace(106, 7, "IBM VGA");
+    return r;
+}
+
+std::string commentBlock(int lines) {
+    std::string c = "COMNT";
+    for (int i = 0; i < lines; ++i) c += std::string("comment line ") + std::to_string(i) + std::string(50, ' ');
+    c.resize(5 + 64 * lines, ' ');
+    return c;
+}
+
+// The record and its comment came out under the art as text
+// ("\x1aSAUCE00My Custom Art ... IBM VGA").
+TEST_F(AnsiFile, ArtEndingInARecordStopsAtTheCtrlZBeforeIt) {
+    const std::string art = ESC + "[1;33mart\r\n|12end";
+    struct Case {
+        const char* what;
+        std::string file, shown;
+    } cases[] = {
+        {"record", art + "\x1a" + sauceRecord(0), "art"},
+        {"record and comment", art + "\x1a" + commentBlock(2) + sauceRecord(2), "art"},
+        {"record without its Ctrl-Z", art + sauceRecord(0), "art"},
+        {"Ctrl-Z in the art stays", "a\x1a" "b\r\n" + art + "\x1a" + sauceRecord(0), "a\x1a" "b"},
+        {"a count with no comment block", art + "\x1a" + sauceRecord(3), "art"},
+        {"no record", art + "\x1a" "SAUCE0", "art"},
+        {"a record cut short", art + "\x1a" + sauceRecord(0).substr(0, 127), "art"},
+    };
+    for (const Case& c : cases) {
+        startSession(false);
+        dir.write("ART.ANS", c.file);
+        const std::string sent = show("ART");
+        EXPECT_EQ(consoleRow(1), c.shown) << c.what;
+        const bool record = c.file.size() >= 128 && c.file.compare(c.file.size() - 128, 7, "SAUCE00") == 0;
+        EXPECT_EQ(sent.find("SAUCE") == std::string::npos, record) << c.what;
+        EXPECT_EQ(sent.find("COMNT"), std::string::npos) << c.what;
+        if (record) {
+            EXPECT_EQ(consoleRow(y()), "end") << c.what;  // shown to its last byte
+        }
+    }
+}
+
+// Art past one block read with the record across the edge of the blocks:
+// the tail the display keeps back holds the whole record.
+TEST_F(AnsiFile, RecordAcrossTheLastBlockEdgeIsLeftOut) {
+    for (size_t artSize : {ansiFileBlockSize - 100, ansiFileBlockSize, ansiFileBlockSize + 1, 2 * ansiFileBlockSize - 5}) {
+        startSession(false);
+        std::string file(artSize, 'x');
+        file += "\x1a" + commentBlock(1) + sauceRecord(1);
+        dir.write("ART.ANS", file);
+        EXPECT_EQ(show("ART"), std::string(artSize, 'x')) << artSize;
+    }
 }
 
 }  // namespace

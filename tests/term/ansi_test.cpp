@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "term/output.h"
+#include "term/pipe_codes.h"
 #include "tests/term/term_fixture.h"
 
 namespace {
@@ -19,14 +20,14 @@ TEST_F(Ansi, SetForeground) {
     } cases[] = {
         {0x07, 7, "", 0x07},
         {0x87, 7, "", 0x87},  // in force: blink untouched too
-        {0x07, 15, ESC + "[1;37m", 0x0F},
-        {0x0F, 4, ESC + "[0;31m", 0x04},
+        {0x07, 15, ESC + "[1m", 0x0F},
+        {0x0F, 4, ESC + "[0;31;40m", 0x04},
         {0x03, 4, ESC + "[31m", 0x04},
         {0x0C, 9, ESC + "[34m", 0x09},
         {0x09, 12, ESC + "[31m", 0x0C},
-        {0x97, 2, ESC + "[32m", 0x12},  // blink cleared locally
-        {0x48, 0, ESC + "[0;30m", 0x40},  // background stays locally
-        {0x00, 8, ESC + "[1;30m", 0x08},
+        {0x97, 2, ESC + "[0;32;44m", 0x12},  // blink off at both ends, the background named again
+        {0x48, 0, ESC + "[0;30;41m", 0x40},  // the reset keeps the background at both ends
+        {0x00, 8, ESC + "[1m", 0x08},
     };
     for (const Case& c : cases) {
         startSession(false);
@@ -52,11 +53,12 @@ TEST_F(Ansi, SetBackground) {
     } cases[] = {
         {0x17, 1, "", 0x17},
         {0x17, 4, ESC + "[41m", 0x47},
-        {0xB7, 3, ESC + "[46m", 0xB7},  // blink on: reads 11, so 3 is sent
-        {0x07, 8, ESC + "[m", 0x07},
-        {0x27, 8, ESC + "[m", 0x07},
-        {0x87, 8, "", 0x87},  // reads 8 already
-        {0x8E, 0, ESC + "[40m", 0x8E},
+        {0xB7, 3, "", 0xB7},  // blink on: the colour is 3 already
+        {0x07, 8, "", 0x07},  // 8 is black: a background has three bits
+        {0x27, 8, ESC + "[40m", 0x07},
+        {0x87, 8, "", 0x87},
+        {0x8E, 0, "", 0x8E},
+        {0x8E, 6, ESC + "[43m", 0xEE},  // blink kept at both ends
     };
     for (const Case& c : cases) {
         startSession(false);
@@ -83,8 +85,36 @@ TEST_F(Ansi, SetColoursSendsOnlyTheHalvesThatChange) {
     EXPECT_EQ(fake.sent, ESC + "[41m");
     fake.sent.clear();
     setColours(7, 0);
-    EXPECT_EQ(fake.sent, ESC + "[0;37m" + ESC + "[40m");
+    EXPECT_EQ(fake.sent, ESC + "[0;37;40m");
     EXPECT_EQ(console.textAttr, 0x07);
+}
+
+// At the start of a call the caller's terminal is in its own colours (a white
+// background on many desktop terminals): the first clear filled the screen
+// with them, and the first colour change named only what differed from grey
+// on black.
+TEST_F(Ansi, TheFirstColoursOfACallNameBothHalves) {
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        std::string sent;
+    } cases[] = {
+        {"clear", [] { clearScreen(); }, ESC + "[0;37;40m" + ESC + "[2J" + ESC + "[H"},
+        {"clear to the end of the line", [] { clearToEol(); }, ESC + "[0;37;40m" + ESC + "[K"},
+        {"bright", [] { setForeground(15); }, ESC + "[0;1;37;40m"},
+        {"background", [] { setBackground(1); }, ESC + "[0;37;44m"},
+        {"pipe code", [] { writeCodes("|12x"); }, ESC + "[0;1;31;40mx"},
+        {"grey on black", [] { setColours(7, 0); }, ESC + "[0;37;40m"},
+    };
+    for (const Case& c : cases) {
+        startSession(false);
+        sessionState.callerColoursKnown = false;
+        c.op();
+        EXPECT_EQ(fake.sent, c.sent) << c.what;
+        fake.sent.clear();
+        setForeground(14);  // known from here on: no reset for a bright colour
+        EXPECT_EQ(fake.sent.find("[0;"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(Ansi, ColoursInLocalModeChangeOnlyTheConsole) {

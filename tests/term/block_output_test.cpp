@@ -1,6 +1,6 @@
 // The block path for art (showAnsiFile's runs through writeRawBlock, the
 // driver's transmit block, the local screen's run drawing) against the byte
-// path it replaces: the caller receives the same bytes in the same order and
+// path it replaces (each byte through the art's colour rule on its own): the caller receives the same bytes in the same order and
 // the local screen ends the same, cell for cell.
 #include <cstring>
 #include <random>
@@ -10,6 +10,7 @@
 #include "input/key_input.h"
 #include "term/ansi.h"
 #include "term/ansi_file.h"
+#include "term/art_colours.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
 #include "tests/harness/temp_dir.h"
@@ -67,14 +68,22 @@ void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_EQ(block.bells, bytes.bells);
 }
 
-// The display one byte at a time, each through writeRawByte: a three-byte
-// window for the pipe codes, a More prompt after 22 line feeds.
+// The display one byte at a time, each through the art's colour rule alone
+// (the caller's copy straight to the driver): a three-byte window for the
+// pipe codes, a More prompt after 22 line feeds.
 namespace reference {
 
+ArtColours colours;
+
+void toDriver(void*, const uint8_t* p, size_t n) { sendRawBlock(p, n); }
+void release() { releaseArt(colours, toDriver, nullptr); }
+void put(uint8_t b) { passArt(colours, &b, 1, toDriver, nullptr); }
+
 bool moreStops() {
-    uint8_t fg = currentForeground(), bg = currentBackground();
+    release();
+    const uint8_t attr = currentAttribute();
     writeCodes(doorConfig.morePrompt);
-    setColours(fg, bg);
+    setAttribute(attr);
     uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == 27 || key == 'N') return true;
@@ -84,13 +93,18 @@ bool moreStops() {
 }
 
 void show(const std::string& file) {
+    colours = ArtColours{};
     uint8_t w[3] = {0, 0, 0};
     int skip = 0, line = 1;
     for (unsigned char b : file) {
         w[0] = w[1];
         w[1] = w[2];
         w[2] = b;
-        if (w[0] == '|' && applyPipeCode(w[1], w[2])) skip = 1;
+        if (w[0] == '|' && isPipeCode(w[1], w[2])) {
+            release();
+            applyPipeCode(w[1], w[2]);
+            skip = 1;
+        }
         if (line == 23) {
             if (moreStops()) {
                 newLine();
@@ -99,11 +113,12 @@ void show(const std::string& file) {
             line = 1;
         }
         if (w[0] == 10) ++line;
-        if (skip == 0 && w[0] != 0) writeRawByte(w[0]);
+        if (skip == 0 && w[0] != 0) put(w[0]);
         if (skip != 0 && ++skip == 4) skip = 0;
     }
-    if (skip != 2 && skip != 3 && w[1] != 0) writeRawByte(w[1]);
-    if (skip != 2 && w[2] != 0) writeRawByte(w[2]);
+    if (skip != 2 && skip != 3 && w[1] != 0) put(w[1]);
+    if (skip != 2 && w[2] != 0) put(w[2]);
+    release();
 }
 
 }  // namespace reference

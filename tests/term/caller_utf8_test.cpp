@@ -73,7 +73,7 @@ TEST_F(Utf8Output, EveryPathSendsGlyphsAndTheLocalScreenKeepsCp437) {
     newLine();
     sendModem("\xe1");
     EXPECT_EQ(fake.sent, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x91" + ESC + "[1;33mcaf\xc3\xa9 \xe2\x96\xa0" +
-                             ESC + "[0;37m\r\n\xc3\x9f");
+                             ESC + "[0;37;40m\r\n\xc3\x9f");
     EXPECT_EQ(consoleRow(1), "\xc9\xcd\xbb\xb0" "caf\x82 \xfe");
 }
 

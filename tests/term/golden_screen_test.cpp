@@ -114,16 +114,16 @@ TEST_F(GoldenScreen, FullLineThenNewLineDiffersByTheDeferredWrap) {
     EXPECT_EQ(consoleRow(3), "next");
 }
 
-// By the colour rules a change from a bright to a dark foreground goes out as
-// a full reset ("0;"), which on an ANSI terminal also resets the background,
-// while the local screen keeps it: here the two screens differ by design.
-TEST_F(GoldenScreen, DarkAfterBrightResetsTheCallersBackground) {
+// A change from a bright to a dark foreground went out as a bare reset
+// ("0;34"), which on the caller's terminal reset the background too while
+// the local screen kept it.
+TEST_F(GoldenScreen, DarkAfterBrightKeepsTheCallersBackground) {
     writeCodes("|B1|15bright|04dark");
     VtermScreen terminal;
     terminal.feed(fake.sent);
     EXPECT_EQ(terminal.attrAt(1, 1), 0x1F);
     EXPECT_EQ(consoleAttr(1, 1), 0x1F);
-    EXPECT_EQ(terminal.attrAt(7, 1), 0x04);
+    EXPECT_EQ(terminal.attrAt(7, 1), 0x14);
     EXPECT_EQ(consoleAttr(7, 1), 0x14);
 }
 

@@ -31,7 +31,7 @@ TEST_F(PipeCodes, CodeTable) {
         {"|23x", ESC + "[47mx", "x", 0x73},
         {"|07|07", ESC + "[37m", "", 0x27},
         {"|03|02", ESC + "[32m", "", 0x22},
-        {"|15Hi|04!", ESC + "[1;37mHi" + ESC + "[0;31m!", "Hi!", 0x24},
+        {"|15Hi|04!", ESC + "[1;37mHi" + ESC + "[0;31;42m!", "Hi!", 0x24},  // the background named again
         {"a|1", "a|1", "a|1", 0x23},
         {"", "", "", 0x23},
     };

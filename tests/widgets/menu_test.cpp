@@ -66,8 +66,8 @@ TEST(Menu, FirstDrawingAndABarMoveByteForByte) {
     EXPECT_EQ(run.result, 2);
 
     const std::string firstDrawing =
-        esc + "[15;28H" + esc + "[34m(" + esc + "[1;37mE" + esc + "[0;34m)" + esc + "[1;37m Enter a new message\r\n" +
-        esc + "[16;28H" + esc + "[0;34m(" + esc + "[1;37mQ" + esc + "[0;34m)" + esc + "[1;37m Quit\r\n";
+        esc + "[15;28H" + esc + "[34m(" + esc + "[1;37mE" + esc + "[0;34;40m)" + esc + "[1;37m Enter a new message\r\n" +
+        esc + "[16;28H" + esc + "[0;34;40m(" + esc + "[1;37mQ" + esc + "[0;34;40m)" + esc + "[1;37m Quit\r\n";
     const std::string barOnFirst = esc + "[15;32H" + esc + "[41mEnter a new message\r\n";
     const std::string barToSecond = esc + "[15;32H" + esc + "[40mEnter a new message\r\n" + esc + "[16;32H" + esc +
                                     "[41mQuit               \r\n";

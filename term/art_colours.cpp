@@ -1,0 +1,106 @@
+// The art's colour sequences for the caller, worked out from the local
+// screen. All state is the held sequence, so the bytes may come split at any
+// point.
+#include "term/art_colours.h"
+
+#include <cstring>
+
+#include "door/door_state.h"
+#include "sysop/console.h"
+#include "sysop/local_screen.h"
+#include "term/colour_sequence.h"
+
+namespace {
+
+constexpr uint8_t esc = 27;
+
+bool isParameter(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+
+void hold(ArtColours& s, uint8_t b) {
+    s.held[s.length++] = b;
+    localPut(b);
+}
+
+// The caller in the colours in force before a sequence that may clear or
+// fill, while its terminal may still be in its own defaults.
+void settle(CallerBytes caller, void* context) {
+    if (sessionState.callerColoursKnown) return;
+    uint8_t seq[colourSequenceMost];
+    caller(context, seq, fullColourSequence(console.textAttr, seq));
+    sessionState.callerColoursKnown = true;
+}
+
+// The final "m": the local screen acts on it, the caller gets the change.
+void finishColours(ArtColours& s, CallerBytes caller, void* context) {
+    const uint8_t before = console.textAttr;
+    localPut('m');
+    uint8_t seq[colourSequenceMost];
+    const size_t n = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
+    sessionState.callerColoursKnown = true;
+    if (n != 0) caller(context, seq, n);
+    s.length = 0;
+}
+
+}  // namespace
+
+void releaseArt(ArtColours& s, CallerBytes caller, void* context) {
+    if (s.length == 0) return;
+    caller(context, s.held, s.length);
+    s.length = 0;
+}
+
+void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, void* context) {
+    if (sessionState.localMode) {
+        localPutBlock(bytes, n);
+        return;
+    }
+    size_t i = 0;
+    while (i < n) {
+        if (s.length == 0) {
+            const void* hit = std::memchr(bytes + i, esc, n - i);
+            const size_t end = hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes) : n;
+            if (end > i) {
+                caller(context, bytes + i, end - i);
+                localPutBlock(bytes + i, end - i);
+            }
+            if (end == n) return;
+            hold(s, esc);
+            i = end + 1;
+            continue;
+        }
+        const uint8_t b = bytes[i];
+        if (s.length == 1) {
+            if (b == '[') {
+                hold(s, b);
+                ++i;
+            } else {
+                releaseArt(s, caller, context);  // b is taken again as plain
+            }
+            continue;
+        }
+        if (isParameter(b)) {
+            if (s.length == artSequenceMost) {
+                releaseArt(s, caller, context);
+            } else {
+                hold(s, b);
+                ++i;
+            }
+            continue;
+        }
+        if (b == 'm') {
+            finishColours(s, caller, context);
+            ++i;
+            continue;
+        }
+        if (b == esc) {  // a new sequence: the one held passes as it is
+            releaseArt(s, caller, context);
+            continue;
+        }
+        // Another sequence (a move, a clear) passes as it is.
+        settle(caller, context);
+        releaseArt(s, caller, context);
+        caller(context, &b, 1);
+        localPut(b);
+        ++i;
+    }
+}
