@@ -1,12 +1,14 @@
 # What `cmake --install` (with DESTDIR and a prefix of its own) and
-# `cpack -G DEB` make of the build: the program, the manual page (which must
-# render without warnings) and the sample door folder, and a package whose
-# control fields are filled in, its dependencies computed.
+# `cpack -G DEB` make of the build: the program (stripped), the manual page
+# (compressed; it must render without warnings), the copyright file and the
+# changelog, and the sample door folder, and a package whose control fields
+# are filled in, its dependencies computed, that lintian (when installed)
+# finds no error or warning in.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DCPACK=... -P install_and_package.cmake
 
-set(files bin/orvo share/man/man1/orvo.1 share/orvo/orvo.cfg share/orvo/orvo.ans share/orvo/top.ans
-  share/orvo/bottom.ans)
+set(files bin/orvo share/man/man1/orvo.1.gz share/doc/orvo/copyright share/doc/orvo/changelog.gz
+  share/orvo/orvo.cfg share/orvo/orvo.ans share/orvo/top.ans share/orvo/bottom.ans)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
@@ -21,15 +23,25 @@ foreach(f ${files})
     message(FATAL_ERROR "cmake --install did not install ${f}")
   endif()
 endforeach()
-# The manual page renders without a warning.
-execute_process(COMMAND groff -man -ww -z ${root}/opt/orvo-check/share/man/man1/orvo.1
-  RESULT_VARIABLE rc ERROR_VARIABLE warnings)
+# The installed program carries no debug data nor symbol table.
+run_step("objdump -h" objdump -h ${root}/opt/orvo-check/bin/orvo)
+if(step_output MATCHES "\\.debug_info|\\.symtab")
+  message(FATAL_ERROR "cmake --install installed an unstripped program:\n${step_output}")
+endif()
+
+# The manual page, uncompressed, renders without a warning.
+set(page ${WORK_DIR}/orvo.1)
+execute_process(COMMAND gzip -dc ${root}/opt/orvo-check/share/man/man1/orvo.1.gz OUTPUT_FILE ${page} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed manual page is not gzip data (${rc})")
+endif()
+execute_process(COMMAND groff -man -ww -z ${page} RESULT_VARIABLE rc ERROR_VARIABLE warnings)
 if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "the manual page does not render cleanly (${rc}):\n${warnings}")
 endif()
 
 # Its title line names this version (the page is written by hand).
-file(STRINGS ${root}/opt/orvo-check/share/man/man1/orvo.1 title REGEX "^\\.TH ")
+file(STRINGS ${page} title REGEX "^\\.TH ")
 if(NOT title MATCHES "\"orvo ${VERSION}\"")
   message(FATAL_ERROR "the manual page's title line does not name version ${VERSION}: ${title}")
 endif()
@@ -79,4 +91,16 @@ foreach(field ${fields})
     message(FATAL_ERROR "dpkg-deb -I lacks ${field}:\n${step_output}")
   endif()
 endforeach()
+
+# Debian's package checker, when it is installed: no error, no warning.
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${debs} RESULT_VARIABLE rc OUTPUT_VARIABLE tags
+    ERROR_VARIABLE lintian_errors)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "lintian finds faults in the package (${rc}):\n${tags}${lintian_errors}")
+  endif()
+else()
+  message(STATUS "lintian is not installed: the package is not checked by it")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})

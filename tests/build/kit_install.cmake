@@ -13,7 +13,8 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
 run_step("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-file(GLOB libdirs LIST_DIRECTORIES true ${prefix}/lib*)
+# lib, lib64, or lib/<triplet> on a multiarch system.
+file(GLOB libdirs LIST_DIRECTORIES true ${prefix}/lib* ${prefix}/lib/*)
 set(libdir "")
 foreach(d ${libdirs})
   if(EXISTS ${d}/liborvo-door.a)

@@ -48,12 +48,11 @@ TEST(Demo, LocalModeComesInAsTheSysopAndQuits) {
     EXPECT_EQ(fs::file_size(checkout.dir.file("build/demo-run/orvo.dat")), recordSize);
 }
 
-TEST(Demo, ListenModeTakesATelnetCaller) {
-    DemoCheckout checkout;
-    const int port = freeTcpPort();
-    DoorProcess door(checkout.demo({"--listen", std::to_string(port)}, false));
-    door.start();
-    int fd = -1;
+// Connects to the demo's listener and reads until the menu's Quit came;
+// then quits. Returns what the caller got (empty when nobody listened); the
+// connection stays open in fd until the caller closes it.
+std::string callAndQuit(int port, int& fd) {
+    fd = -1;
     const auto start = std::chrono::steady_clock::now();
     while (fd < 0 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(waitMs)) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -67,7 +66,7 @@ TEST(Demo, ListenModeTakesATelnetCaller) {
             usleep(20000);
         }
     }
-    ASSERT_GE(fd, 0) << "nobody listens on port " << port;
+    if (fd < 0) return {};
     std::string got;
     char buf[4096];
     while (got.find("Quit") == std::string::npos &&
@@ -76,10 +75,49 @@ TEST(Demo, ListenModeTakesATelnetCaller) {
         if (n > 0) got.append(buf, static_cast<size_t>(n));
         else usleep(10000);
     }
-    ASSERT_NE(got.find("Quit"), std::string::npos) << got;
-    ASSERT_EQ(send(fd, "q", 1, 0), 1);
-    EXPECT_EQ(door.waitExit(exitMs), 0);
-    close(fd);
+    if (got.find("Quit") != std::string::npos) (void)!send(fd, "q", 1, 0);
+    return got;
+}
+
+// Listen mode takes a telnet caller; the switch after the port reaches the
+// door. Fault: `--listen PORT` took no switch, so a UTF-8 caller could not be
+// tried with /U (nor /A).
+TEST(Demo, ListenModeTakesATelnetCallerWithTheCharacterSetSwitchGiven) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        const char* line;  // the art's horizontal line as the caller gets it
+    };
+    const Case cases[] = {
+        {"CP437, no switch", {}, "\xc4\xc4\xc4"},
+        {"UTF-8 with /U", {"/U"}, "\xe2\x94\x80\xe2\x94\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCheckout checkout;
+        const int port = freeTcpPort();
+        std::vector<std::string> args = {"--listen", std::to_string(port)};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        DoorProcess door(checkout.demo(args, false));
+        door.start();
+        int fd = -1;
+        const std::string got = callAndQuit(port, fd);
+        EXPECT_NE(got.find("Quit"), std::string::npos) << "port " << port << ": " << got;
+        EXPECT_NE(got.find(c.line), std::string::npos) << got;
+        EXPECT_EQ(door.waitExit(exitMs), 0);
+        if (fd >= 0) close(fd);
+    }
+}
+
+TEST(Demo, ASwitchItCannotPassIsAUsageError) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--listen", "2323", "/L"}, {"--listen", "2323", "/U", "/X"}, {"/U"}}) {
+        DemoCheckout checkout;
+        DoorProcess door(checkout.demo(args, false));
+        door.start();
+        EXPECT_EQ(door.waitExit(exitMs), 2) << args.back();
+        EXPECT_NE(door.errorOutput().find("usage"), std::string::npos) << door.errorOutput();
+    }
 }
 
 }  // namespace
