@@ -32,9 +32,9 @@ void checkDecoder(const std::string& bytes) {
             if (key != b) fuzzFailure("an ASCII key that is not the byte read");
             continue;
         }
-        uint8_t form[utf8MaxPerCp437];
-        const size_t n = cp437ByteToUtf8(static_cast<uint8_t>(key), form);
-        if (n > i + 1 || bytes.compare(i + 1 - n, n, reinterpret_cast<const char*>(form), n) != 0)
+        char form[cp437Utf8Longest];
+        const size_t n = static_cast<size_t>(cp437ToUtf8(static_cast<uint8_t>(key), form));
+        if (n > i + 1 || bytes.compare(i + 1 - n, n, form, n) != 0)
             fuzzFailure("a key whose UTF-8 form is not the bytes read");
     }
 }
@@ -47,9 +47,15 @@ void checkSequences(const std::string& bytes) {
         size_t taken = 0;
         while (!step.done && i < bytes.size()) {
             step = keySequenceFeed(s, static_cast<uint8_t>(bytes[i++]));
-            if (++taken > keySequenceLongest + 2u) fuzzFailure("a sequence grew past its bound");
+            ++taken;
+            if (s.reader.length > keySequenceLongest || s.reader.count > ControlSequence::mostParams)
+                fuzzFailure("a sequence grew past its bound");
         }
         if (!step.done) step = keySequenceCutOff(s);
+        // One past the bound is swallowed: none of its bytes is typed (a
+        // byte that breaks it off is a key of its own, and never printable).
+        if (taken > keySequenceLongest + 2u && step.key >= 0x20 && step.key < 0x7F)
+            fuzzFailure("a long sequence typed one of its bytes");
         if (step.nav != NavKey::none && step.key != 0) fuzzFailure("a navigation key with a character");
     }
 }

@@ -9,8 +9,8 @@
 namespace {
 
 // A UTF-8 caller's character read so far, whether the caller's last byte
-// was a CR, and whether the caller has sent a key sequence only VT
-// terminals send (ESC [ 3 ~ for Delete, an SS3 cursor key).
+// was a CR, and whether the caller has sent an editing key only VT
+// terminals send (ESC [ 3 ~ for Delete, ESC [ 1 ~ for Home, ...).
 struct CallerBytes {
     Utf8Decoder decoder;
     bool afterCr = false;
@@ -44,7 +44,7 @@ int callerKey(uint8_t byte) {
 
 void callerSequenceEnded(const KeySequence& sequence, const KeyStep& step) {
     if (!step.done || step.nav == NavKey::none) return;
-    if (sequence.state == KeySequence::State::ss3 || sequence.last == '~') callerBytes.sentVtKeys = true;
+    if (sequence.last == '~') callerBytes.sentVtKeys = true;
 }
 
 void resetCallerBytes() {

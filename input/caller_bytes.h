@@ -18,8 +18,8 @@ constexpr int noCallerKey = -1;
 // The key a byte from the caller gives, or noCallerKey.
 int callerKey(uint8_t byte);
 
-// A caller's escape sequence has ended with this step: a navigation key in
-// the VT form (ESC [ n ~, SS3) marks the caller as a VT terminal.
+// A caller's escape sequence has ended with this step: an editing key in
+// the VT form (ESC [ n ~) marks the caller as a VT terminal.
 void callerSequenceEnded(const KeySequence& sequence, const KeyStep& step);
 
 // Forgets a half-read character, a pending CR and the VT keys seen.

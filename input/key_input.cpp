@@ -75,9 +75,10 @@ uint8_t takeKey() {
     return sessionState.localMode ? 0 : fossilReceive();
 }
 
-// Raw bytes one sequence may take, bytes that give no key (a UTF-8
-// character's lead and continuation bytes) included.
-constexpr int sequenceBytesMost = keySequenceLongest + 8;
+// While one sequence goes on (a long one is swallowed to its final byte for
+// as long as its bytes keep coming), the time limit and the carrier are
+// checked every this many bytes, as in any other wait.
+constexpr int sequenceBytesBetweenChecks = 256;
 
 // The rest of a caller's escape sequence, each byte given a bounded wait.
 // A byte that completes the sequence is taken the moment it comes; a lone
@@ -90,7 +91,10 @@ Key decodeRemoteEscape() {
     KeySequence sequence;
     KeyStep step;
     for (int taken = 0; !step.done; ++taken) {
-        if (taken == sequenceBytesMost) return Key{};  // given up as no key
+        if (taken % sequenceBytesBetweenChecks == sequenceBytesBetweenChecks - 1) {
+            checkTime();
+            checkCarrier();
+        }
         if (taken > 0 && !callerByteWithinEscapeWaits()) {
             step = keySequenceCutOff(sequence);
             break;
@@ -140,10 +144,10 @@ Key readKey() {
                 key = 0;
             }
             checkCarrier();
-            if (const NavKey local = localNavKey(key); local != NavKey::none) {
-                nav = local;
-                key = 0;
-            }
+            // A cursor key moves; any other extended key is no key at all, as
+            // the same key from the caller is: its scan code is no character.
+            nav = localNavKey(key);
+            key = 0;
         }
 
         if (key == keyDelete) key = 0;

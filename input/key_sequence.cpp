@@ -1,7 +1,5 @@
 #include "input/key_sequence.h"
 
-#include "support/strings.h"
-
 namespace {
 
 KeyStep finish(uint8_t key, NavKey nav = NavKey::none) { return KeyStep{true, key, nav}; }
@@ -32,43 +30,38 @@ NavKey navOfTilde(uint8_t number) {
     }
 }
 
-KeyStep csiFinal(const KeySequence& s, uint8_t final) {
-    NavKey nav = NavKey::none;
-    if (s.length == 0) nav = navOfFinal(final, true);
-    else if (s.plainNumber && final == '~') nav = navOfTilde(s.number);
-    return finish(0, nav);
-}
+constexpr uint8_t keyDelete = 127;
 
-KeyStep csiByte(KeySequence& s, uint8_t byte) {
-    if (byte >= 0x40 && byte <= 0x7E) return csiFinal(s, byte);
-    if (byte < 0x20 || byte > 0x3F) return finish(byte);  // cannot continue it
-    if (s.length == keySequenceLongest) return finish(0);  // given up
-    ++s.length;
-    if (isDigit(byte) && s.plainNumber) {
-        const unsigned n = s.number * 10u + (byte - '0');
-        s.number = static_cast<uint8_t>(n > 99 ? 99 : n);  // any big number maps to none
-    } else {
-        s.plainNumber = false;
-    }
-    return goOn;
+// A whole control sequence: the arrows and Home/End by their final byte
+// alone, ESC [ n ~ by its one number; any other parameters, a private
+// marker or an intermediate make it no key.
+NavKey navOfCsi(const ControlSequence& s) {
+    if (s.marker != 0 || s.intermediate != 0) return NavKey::none;
+    if (s.length == 0) return navOfFinal(s.final, true);
+    if (s.final == '~' && s.count == 1 && !s.endsInSeparator)
+        return navOfTilde(static_cast<uint8_t>(s.param[0] > 99 ? 99 : s.param[0]));  // any big one is none
+    return NavKey::none;
 }
 
 }  // namespace
 
 KeyStep keySequenceFeed(KeySequence& s, uint8_t byte) {
     s.last = byte;
-    switch (s.state) {
-    case KeySequence::State::afterEsc:
-        if (byte == '[') { s.state = KeySequence::State::csi; return goOn; }
-        if (byte == 'O') { s.state = KeySequence::State::ss3; return goOn; }
-        return finish(byte);
-    case KeySequence::State::csi:
-        return csiByte(s, byte);
-    case KeySequence::State::ss3:
-        if (byte >= 0x40 && byte <= 0x7E) return finish(0, navOfFinal(byte, false));
-        return finish(byte);
+    if (byte == keyDelete) return finish(byte);  // the caller's Backspace or Delete
+    switch (controlSequenceFeed(s.reader, byte)) {
+    case SequenceEvent::pending: return goOn;
+    case SequenceEvent::csi: return finish(0, navOfCsi(s.reader));
+    case SequenceEvent::ss3: return finish(0, navOfFinal(s.reader.final, false));  // modifiers do not change it
+    case SequenceEvent::ignored: return finish(0);  // swallowed whole
+    case SequenceEvent::text:
+    case SequenceEvent::control:
+    case SequenceEvent::escape:
+    case SequenceEvent::broken: break;
     }
     return finish(byte);
 }
 
-KeyStep keySequenceCutOff(const KeySequence& s) { return finish(s.last); }
+KeyStep keySequenceCutOff(const KeySequence& s) {
+    if (s.reader.state == ControlSequence::State::swallow) return finish(0);
+    return finish(s.last);
+}

@@ -1,36 +1,34 @@
-// The rest of a caller's escape sequence after ESC, one byte at a time, with
-// all its state in KeySequence so the bytes may come split at any point.
-//
-// ESC "[" takes a whole control sequence: parameter bytes (0x30-0x3F) and
-// intermediate bytes (0x20-0x2F) up to a final byte (0x40-0x7E). ESC "O"
-// (SS3) takes one byte more. Editing keys become navigation keys:
+// The rest of a caller's escape sequence after ESC, one byte at a time,
+// read by the one control-sequence reader (support/control_sequence.h) with
+// all its state in KeySequence, so the bytes may come split at any point.
+// Editing keys become navigation keys:
 //
 //   ESC [ A/B/C/D, ESC O A/B/C/D             Up, Down, Right, Left
 //   ESC [ H, ESC [ 1~, ESC [ 7~, ESC O H      Home
 //   ESC [ K, ESC [ F, ESC [ 4~, ESC [ 8~, ESC O F   End
 //   ESC [ 3~                                  Delete
 //
-// Every other complete sequence is no key at all. A byte after ESC that is
-// neither "[" nor "O" is the key itself (the ESC dropped); a byte that cannot
-// continue a sequence ends it and is the key. A sequence longer than
-// keySequenceLongest parameter and intermediate bytes is given up as no key,
-// so a flood never makes it grow. Cut off by the waits, the sequence gives
-// the last byte read as an ordinary key.
+// Every other complete sequence is no key at all, and so is one longer than
+// keySequenceLongest parameter and intermediate bytes: it is swallowed to
+// its final byte, so none of it is typed. A byte after ESC that is neither
+// "[" nor "O" is the key itself (the ESC dropped); a control byte, DEL or a
+// byte that cannot continue a sequence ends it and is the key. Cut off by
+// the waits, the sequence gives the last byte read as an ordinary key (one
+// being swallowed gives none).
 #pragma once
 
 #include <cstdint>
 
+#include "support/control_sequence.h"
+
 enum class NavKey : uint8_t { none, up, down, left, right, home, end, del };
 
-constexpr uint8_t keySequenceLongest = 16;
+constexpr uint8_t keySequenceLongest = controlSequenceLongest;
 
 struct KeySequence {
-    enum class State : uint8_t { afterEsc, csi, ss3 };
-    State state = State::afterEsc;
-    uint8_t length = 0;      // parameter and intermediate bytes so far
-    uint8_t number = 0;      // the parameter while it is one small number
-    bool plainNumber = true; // nothing but the digits of one number so far
-    uint8_t last = 27;       // the byte read last
+    KeySequence() { controlSequenceFeed(reader, 27); }  // the ESC already read
+    ControlSequence reader;
+    uint8_t last = 27;  // the byte read last
 };
 
 struct KeyStep {

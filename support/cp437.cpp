@@ -1,5 +1,7 @@
 #include "support/cp437.h"
 
+#include "support/utf8.h"
+
 namespace {
 
 // Glyphs of the bytes 0-31.
@@ -30,31 +32,28 @@ constexpr uint16_t highGlyphs[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-}  // namespace
-
-uint16_t cp437ToUnicode(uint8_t c) {
+constexpr uint16_t glyphOf(int c) {
     if (c < 32) return lowGlyphs[c];
     if (c == 127) return 0x2302;
-    if (c < 128) return c;
+    if (c < 128) return static_cast<uint16_t>(c);
     return highGlyphs[c - 128];
 }
 
-int cp437ToUtf8(uint8_t c, char out[3]) {
-    uint16_t u = cp437ToUnicode(c);
-    if (u < 0x80) {
-        out[0] = static_cast<char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (u >> 6));
-        out[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (u >> 12));
-    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (u & 0x3F));
-    return 3;
+constexpr Cp437Utf8Form formOf(uint16_t u) {
+    char out[utf8Longest] = {};
+    const size_t n = utf8Encode(u, out);
+    return {static_cast<uint8_t>(n), {out[0], out[1], out[2]}};
 }
+
+}  // namespace
+
+constexpr Cp437Utf8Forms::Cp437Utf8Forms() : form() {
+    for (int c = 0; c < 256; ++c) form[c] = formOf(glyphOf(c));
+}
+
+constinit const Cp437Utf8Forms cp437Utf8Forms;
+
+uint16_t cp437ToUnicode(uint8_t c) { return glyphOf(c); }
 
 int unicodeToCp437(uint32_t codePoint) {
     if (codePoint < 127) return static_cast<int>(codePoint);

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 struct FinalKey {
     uint8_t final;
     uint8_t scan;
@@ -86,20 +85,78 @@ uint8_t KeyDecoder::takeKey() {
     return k;
 }
 
+namespace {
+
+// The letter of Alt sent with the eighth bit set, or 0.
+uint8_t metaLetter(uint32_t code) {
+    if (code < 0x80 || code > 0xFF) return 0;
+    const uint8_t letter = static_cast<uint8_t>(code & 0x7F);
+    return altLetterScanCode(letter) ? letter : 0;
+}
+
+}  // namespace
+
 void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
-    switch (state) {
-    case State::ground: ground(byte, nowMs); break;
-    case State::escape: escape(byte, nowMs); break;
-    case State::csi: csi(byte); break;
-    case State::ss3: ss3(byte); break;
-    case State::csiBracket: csiBracket(byte); break;
-    case State::utf8: utf8(byte, nowMs); break;
+    if (consoleFunctionKey) {
+        consoleFunctionKey = false;
+        if (uint8_t scan = lookUp(bracketFinals, byte)) putExtended(scan);
+        return;
+    }
+    if (!sequence.inSequence()) {
+        ground(byte, nowMs);
+        return;
+    }
+    const bool escAlone = sequence.state == ControlSequence::State::escape;
+    if (byte == keyEscape && escAlone) put(keyEscape);  // ESC ESC: the first is the ESC key
+    const SequenceEvent e = controlSequenceFeed(sequence, byte);
+    if (e == SequenceEvent::pending) return;
+    if (e == SequenceEvent::control || e == SequenceEvent::broken) {
+        // A byte that breaks the sequence off: after a lone ESC, the ESC key
+        // and then that byte; any other sequence is dropped.
+        sequence.state = ControlSequence::State::ground;
+        if (escAlone) put(keyEscape);
+        ground(byte, nowMs);
+        return;
+    }
+    sequenceEnded(e, byte, nowMs);
+}
+
+void KeyDecoder::sequenceEnded(SequenceEvent e, uint8_t byte, uint64_t nowMs) {
+    const ControlSequence& s = sequence;
+    switch (e) {
+    case SequenceEvent::escape:
+        if (uint8_t scan = altLetterScanCode(byte)) {
+            putExtended(scan);
+            return;
+        }
+        put(keyEscape);  // ESC then something else: the ESC key, then that byte
+        ground(byte, nowMs);
+        return;
+    case SequenceEvent::csi: {
+        if (s.marker != 0 || s.intermediate != 0) return;
+        if (s.final == '[' && s.count == 0) {
+            consoleFunctionKey = true;
+            return;
+        }
+        // Modifiers (Shift, Ctrl) after the first ";" do not change the key.
+        const uint8_t scan = s.final == '~' ? tildeScan(s.value(0)) : lookUp(csiFinals, s.final);
+        if (scan) putExtended(scan);  // unknown sequences give nothing
+        return;
+    }
+    case SequenceEvent::ss3:
+        if (uint8_t scan = lookUp(ss3Finals, s.final)) putExtended(scan);
+        return;
+    default: return;  // too long or malformed: nothing
     }
 }
 
 void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
+    if (byte >= 0x80 || lead != 0) {
+        text(byte, nowMs);
+        return;
+    }
     if (byte == keyEscape) {
-        state = State::escape;
+        controlSequenceFeed(sequence, byte);
         escapeAt = nowMs;
         return;
     }
@@ -113,87 +170,45 @@ void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
         putExtended(scanCtrlAt);
         return;
     }
-    if (byte < 0x80) {
-        put(byte);
-        return;
-    }
-    // The lead byte of a UTF-8 character; stray continuation bytes are dropped.
-    if (byte >= 0xC2 && byte <= 0xF4) {
-        utf8Left = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-        codePoint = byte & (0x3F >> utf8Left);
-        state = State::utf8;
-    }
+    put(byte);
 }
 
-void KeyDecoder::utf8(uint8_t byte, uint64_t nowMs) {
-    if ((byte & 0xC0) != 0x80) {  // broken sequence: drop it, take the byte afresh
-        state = State::ground;
+// The lead byte under way came alone: a terminal that sends Meta as the
+// eighth bit sent Alt with a letter.
+void KeyDecoder::leadAlone() {
+    if (uint8_t letter = metaLetter(lead)) putExtended(altLetterScanCode(letter));
+    lead = 0;
+    utf8 = Utf8Decoder{};
+}
+
+// UTF-8 text, and the eight-bit Meta keys.
+void KeyDecoder::text(uint8_t byte, uint64_t nowMs) {
+    const bool continuation = byte >= 0x80 && byte < 0xC0;
+    if (lead != 0 && !continuation) {
+        leadAlone();
         ground(byte, nowMs);
         return;
     }
-    codePoint = (codePoint << 6) | (byte & 0x3F);
-    if (--utf8Left > 0) return;
-    state = State::ground;
-    int c = unicodeToCp437(codePoint);
-    if (c > 0) put(static_cast<uint8_t>(c));
-}
-
-void KeyDecoder::escape(uint8_t byte, uint64_t nowMs) {
-    param = 0;
-    secondParam = false;
-    if (byte == '[') {
-        state = State::csi;
+    const int32_t code = utf8Feed(utf8, byte);
+    if (code != utf8Nothing) {
+        lead = 0;
+        if (int c = unicodeToCp437(static_cast<uint32_t>(code)); c > 0) put(static_cast<uint8_t>(c));
+        else if (uint8_t letter = metaLetter(static_cast<uint32_t>(code))) putExtended(altLetterScanCode(letter));
         return;
     }
-    if (byte == 'O') {
-        state = State::ss3;
+    if (utf8.missing != 0 && !continuation) {  // a lead byte: wait for the rest
+        lead = byte;
+        escapeAt = nowMs;
         return;
     }
-    state = State::ground;
-    if (uint8_t scan = altLetterScanCode(byte)) {
-        putExtended(scan);
-        return;
+    if (!continuation) {  // a byte that never begins a character
+        lead = byte;
+        leadAlone();
     }
-    put(keyEscape);  // ESC then something else: the ESC key, then that byte
-    ground(byte, nowMs);
-}
-
-void KeyDecoder::csi(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') {
-        if (!secondParam && param < 1000) param = static_cast<uint16_t>(param * 10 + (byte - '0'));
-        return;
-    }
-    if (byte == ';') {
-        secondParam = true;  // modifiers (Shift, Ctrl) do not change the key
-        return;
-    }
-    if (byte == '[' && param == 0 && !secondParam) {
-        state = State::csiBracket;
-        return;
-    }
-    if (byte < 0x40 || byte > 0x7E) {
-        if (byte < 0x20) state = State::ground;  // a control byte breaks it off
-        return;                                  // intermediates are skipped
-    }
-    state = State::ground;
-    uint8_t scan = byte == '~' ? tildeScan(param) : lookUp(csiFinals, byte);
-    if (scan) putExtended(scan);  // unknown sequences give nothing
-}
-
-void KeyDecoder::ss3(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') return;  // modifier digits
-    state = State::ground;
-    if (uint8_t scan = lookUp(ss3Finals, byte)) putExtended(scan);
-}
-
-void KeyDecoder::csiBracket(uint8_t byte) {
-    state = State::ground;
-    if (uint8_t scan = lookUp(bracketFinals, byte)) putExtended(scan);
 }
 
 int KeyDecoder::msUntilTimeout(uint64_t nowMs) const {
-    if (state != State::escape && state != State::csi && state != State::ss3 && state != State::csiBracket)
-        return -1;
+    if (!sequence.inSequence() && !consoleFunctionKey && lead == 0) return -1;
     uint64_t due = escapeAt + escapeWaitMs;
     return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
 }
@@ -201,13 +216,18 @@ int KeyDecoder::msUntilTimeout(uint64_t nowMs) const {
 void KeyDecoder::tick(uint64_t nowMs) {
     int left = msUntilTimeout(nowMs);
     if (left != 0) return;
-    State was = state;
-    state = State::ground;
-    switch (was) {
-    case State::escape: put(keyEscape); break;
-    case State::ss3: putExtended(altLetterScanCode('O')); break;  // ESC O alone: Alt-O
-    case State::csi:  // a sequence that never ended: the ESC key and what came
-        if (param == 0 && !secondParam) {
+    if (lead != 0) {
+        leadAlone();
+        return;
+    }
+    consoleFunctionKey = false;
+    const ControlSequence was = sequence;
+    sequence.state = ControlSequence::State::ground;
+    switch (was.state) {
+    case ControlSequence::State::escape: put(keyEscape); break;
+    case ControlSequence::State::ss3: putExtended(altLetterScanCode('O')); break;  // ESC O alone: Alt-O
+    case ControlSequence::State::csi:  // a sequence that never ended: the ESC key and what came
+        if (was.length == 0) {
             put(keyEscape);
             put('[');
         }

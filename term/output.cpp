@@ -14,8 +14,9 @@ CallerCharset charsetInUse = CallerCharset::cp437;
 // One byte to the driver, as the UTF-8 form of its glyph for a UTF-8 caller.
 void sendByte(uint8_t byte) {
     if (charsetInUse == CallerCharset::utf8 && byte >= 0x80) {
-        uint8_t form[utf8MaxPerCp437];
-        fossilSendBlock(form, static_cast<uint16_t>(cp437ByteToUtf8(byte, form)));
+        char form[cp437Utf8Longest];
+        const int n = cp437ToUtf8(byte, form);
+        fossilSendBlock(reinterpret_cast<const uint8_t*>(form), static_cast<uint16_t>(n));
         return;
     }
     fossilSend(byte);

@@ -89,7 +89,7 @@ TEST_F(CallerBytes, Byte127ByTheKindOfTerminal) {
         {"not st", "stansi", "\x7f", {-127}},
         {"VT Delete sent first", "", "\x7f\x1b[3~\x7f", {-127, -127, 8}},
         {"VT Home sent first", "", "\x1b[1~\x7f", {0, 8}},
-        {"SS3 arrow sent first", "", "\x1bOA\x7f", {0, 8}},
+        {"VT End sent first", "", "\x1b[4~\x7f", {0, 8}},
         {"arrow both kinds send", "", "\x1b[A\x1b[H\x7f", {0, 0, -127}},
         {"sequence that is no key", "", "\x1b[200~\x7f", {0, -127}},
     };

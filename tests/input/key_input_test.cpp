@@ -22,8 +22,11 @@ TEST_F(KeyInput, LocalKeyTable) {
         {"Left", std::string("\0K", 2), 0, left},   {"Right", std::string("\0M", 2), 0, right},
         {"End", std::string("\0O", 2), 0, end},     {"Down", std::string("\0P", 2), 0, down},
         {"Del", std::string("\0S", 2), 0, del},     {"byte 127", "\x7f", 0, del},
-        {"F1", std::string("\0;", 2), 59, none},    {"PgUp", std::string("\0I", 2), 73, none},
-        {"Alt-X", std::string("\0-", 2), 45, none}, {"ESC", "\x1b", 27, none},
+        // Other extended keys typed their scan codes (";", "I", "-") into the
+        // caller's message; now they are no key, as from the caller.
+        {"F1", std::string("\0;", 2), 0, none},     {"PgUp", std::string("\0I", 2), 0, none},
+        {"Alt-X", std::string("\0-", 2), 0, none},  {"Ctrl-@", std::string("\0\3", 2), 0, none},
+        {"ESC", "\x1b", 27, none},
         {"letter", "a", 'a', none},
     };
     for (const auto& c : cases) {

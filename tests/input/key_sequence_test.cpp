@@ -5,6 +5,7 @@
 #include "input/caller_bytes.h"
 #include "input/key_input.h"
 #include "input/key_sequence.h"
+#include "tests/harness/program_run.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -102,15 +103,33 @@ TEST_F(KeySequences, SequenceCutOffByTheWaitsGivesTheLastByteRead) {
     }
 }
 
-// A flood of parameter bytes never grows the sequence: it is given up as no
-// key at its bound, and what follows comes as keys of its own.
-TEST_F(KeySequences, LongSequenceIsGivenUpAtItsBound) {
-    fake.pushLink(esc + "[" + std::string(100, '1') + "~");
-    const Key key = readKey();
-    EXPECT_EQ(key.byte, 0);
-    EXPECT_EQ(key.nav, NavKey::none);
-    EXPECT_EQ(fake.linkInput.size(), 100u - keySequenceLongest);  // the 17th digit ended it
-    EXPECT_EQ(readKey().byte, '1');
+// A sequence past the bound was given up there, and the rest of its digits
+// and its final byte were typed into the message ("111m"). Now it is
+// swallowed to its final byte, or to the waits' end, and types nothing.
+TEST_F(KeySequences, LongSequenceIsSwallowedToItsFinalByte) {
+    for (const std::string& tail : {std::string("~"), std::string("m"), std::string(";2$q"), std::string()}) {
+        SCOPED_TRACE(tail);
+        fake.pushLink(esc + "[" + std::string(100, '1') + tail);
+        const Key key = readKey();
+        EXPECT_EQ(key.byte, 0);
+        EXPECT_EQ(key.nav, NavKey::none);
+        fake.pushLink("z");
+        expectNextKeyIntact();
+    }
+}
+
+// Swallowing a sequence for as long as its bytes come must not let a caller
+// who keeps sending one hold the node past the time limit.
+TEST_F(KeySequences, AnEndlessSequenceIsEndedByTheTimeLimit) {
+    callerInfo.timeLeftMinutes = 1;
+    fake.pushLink(esc);
+    fake.thenDo([&] {
+        fake.advanceMs(2 * 60 * 1000);
+        fake.pushLink("[" + std::string(5000, '1'));
+    });
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
+    EXPECT_NE(fake.sent.find("time's up"), std::string::npos);
+    EXPECT_GT(fake.linkInput.size(), 4000u);  // ended within the first few hundred bytes
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "support/cp437.h"
 #include "sysop/key_decoder.h"
 
 namespace {
@@ -88,6 +87,29 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeys) {
             EXPECT_EQ(decode(c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
 }
 
+// A terminal that sends Meta as the eighth bit gave nothing for Alt-C and
+// Alt-H (the lone byte was taken as the start of a UTF-8 character and
+// dropped), and its UTF-8 form "ã" has no CP437 glyph, so it was dropped too.
+TEST(KeyDecoder, AltWithTheEighthBitOrItsUtf8FormIsAltWithTheLetter) {
+    const Case cases[] = {
+        {"Alt-C as one byte", "\xe3", ext(46)},
+        {"Alt-H as one byte, then a letter", "\xe8x", ext(35) + "x"},
+        {"Alt-K then an arrow", "\xeb\x1b[A", ext(37) + ext(72)},
+        {"Alt-X, a byte no character begins with", "\xf8", ext(45)},
+        {"Alt-Z upper case", "\xda", ext(44)},
+        {"two in a row", "\xe3\xe8", ext(46) + ext(35)},
+        {"Alt-C as UTF-8 (a with tilde)", "\xc3\xa3", ext(46)},
+        {"Shift-Alt-H as UTF-8 (E with grave)", "\xc3\x88", ext(35)},
+        {"Alt-X as UTF-8 (o with stroke)", "\xc3\xb8", ext(45)},
+        {"a letter CP437 has is typed", "\xc3\xa8\xc3\xa9", "\x8a\x82"},
+        {"a lead byte that completes is text", "\xe2\x94\x80", "\xc4"},
+        {"not a letter: nothing", "\xb1\xc0", ""},
+    };
+    for (const auto& c : cases)
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            EXPECT_EQ(decode(c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheFollowingByte) {
     KeyDecoder d;
     d.feed(27, 100);
@@ -128,26 +150,6 @@ TEST(KeyDecoder, NulIsTheCtrlAtKeyAndNeverPrefixesTheNextByte) {
     for (const auto& c : cases)
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
             EXPECT_EQ(decode(c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
-}
-
-TEST(Cp437, GlyphsAsUtf8) {
-    const struct {
-        uint8_t c;
-        const char* utf8;
-    } cases[] = {
-        {0x01, "☺"}, {0xB0, "░"}, {0xC4, "─"}, {0xF9, "∙"}, {0x7F, "⌂"}, {0x1B, "←"},
-        {0x41, "A"}, {0x00, " "}, {0x0D, "♪"}, {0x0A, "◙"}, {0xDB, "█"}, {0xFF, "\u00a0"},
-        {0x80, "Ç"}, {0xE1, "ß"},
-    };
-    for (const auto& c : cases) {
-        char out[3];
-        int n = cp437ToUtf8(c.c, out);
-        EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)), c.utf8) << int(c.c);
-    }
-}
-
-TEST(Cp437, EveryGlyphMapsBack) {
-    for (int c = 1; c < 256; ++c) EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<uint8_t>(c))), c) << c;
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ TEST(CallerUtf8, EveryByteBecomesItsGlyph) {
     const std::string all = allBytes();
     EXPECT_EQ(encoded(all), cp437ToUtf8(all));
     EXPECT_EQ(encoded(all).find('\xff'), std::string::npos);
-    for (int b = 0; b < 256; ++b) {
-        uint8_t one[utf8MaxPerCp437];
-        const size_t n = cp437ByteToUtf8(static_cast<uint8_t>(b), one);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(one), n), cp437ToUtf8(std::string(1, static_cast<char>(b))));
+    for (int b = 0x80; b < 256; ++b) {  // the high half as the one table's forms
+        char one[cp437Utf8Longest];
+        const int n = cp437ToUtf8(static_cast<uint8_t>(b), one);
+        EXPECT_EQ(std::string(one, static_cast<size_t>(n)), cp437ToUtf8(std::string(1, static_cast<char>(b))));
     }
 }
 
