@@ -1,7 +1,6 @@
 #include "door/charset_probe.h"
 
 #include "door/door_state.h"
-#include "input/caller_bytes.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
 #include "support/strings.h"
@@ -83,5 +82,4 @@ void askCallerCharset() {
     // Whatever the probe showed is erased: back to the start of the line.
     const char erase[] = {'\r', esc, '[', 'K', 0};
     sendModem(erase);
-    resetCallerBytes();
 }

@@ -8,12 +8,15 @@
 
 namespace {
 
-// A UTF-8 caller's character read so far, whether the caller's last byte
-// was a CR, and whether the caller has sent an editing key only VT
-// terminals send (ESC [ 3 ~ for Delete, ESC [ 1 ~ for Home, ...).
+// A UTF-8 caller's character read so far, whether the caller's last byte was
+// a CR, and the charset they were read in: a new charset (the probe's
+// answer) starts afresh. Whether the caller has sent an editing key only VT
+// terminals send (ESC [ 3 ~ for Delete, ESC [ 1 ~ for Home, ...) outlasts
+// a new charset.
 struct CallerBytes {
     Utf8Decoder decoder;
     bool afterCr = false;
+    CallerCharset charset = CallerCharset::cp437;
     bool sentVtKeys = false;
 };
 CallerBytes callerBytes;
@@ -30,8 +33,14 @@ bool deleteByteIsBackspace() {
 }  // namespace
 
 int callerKey(uint8_t byte) {
+    if (callerBytes.charset != callerCharset()) {
+        const bool sentVtKeys = callerBytes.sentVtKeys;
+        callerBytes = CallerBytes{};
+        callerBytes.charset = callerCharset();
+        callerBytes.sentVtKeys = sentVtKeys;
+    }
     int key = byte;
-    if (callerCharset() == CallerCharset::utf8) {
+    if (callerBytes.charset == CallerCharset::utf8) {
         key = utf8Decode(callerBytes.decoder, byte);
         if (key == utf8NoKey) return noCallerKey;
     }

@@ -5,7 +5,8 @@
 // read as Backspace from a VT terminal (those send 127 for it and ESC [ 3 ~
 // for Delete): a UTF-8 caller, a terminal type that names one, or a caller
 // who has sent a VT key sequence. An ANSI-BBS terminal's 127 stays Delete.
-// The state lives here; the character set is the one the output uses.
+// The state lives here; the character set is the one the output uses, and a
+// change of it forgets a half-read character and a pending CR.
 #pragma once
 
 #include <cstdint>

@@ -137,4 +137,27 @@ TEST_F(CallerBytes, Utf8CharacterSplitAcrossReadsIsOneKey) {
     EXPECT_TRUE(fake.linkInput.empty());
 }
 
+// The charset settled by the probe while a CR was pending: the byte after
+// the change is a key of its own, not the rest of that Enter.
+TEST(CallerBytesCharset, AChangeOfCharsetForgetsWhatWasPending) {
+    const struct {
+        const char* name;
+        CallerCharset before, after;
+        std::string pending;
+        uint8_t next;
+    } cases[] = {
+        {"a CR, then UTF-8", CallerCharset::cp437, CallerCharset::utf8, "\r", '\n'},
+        {"a CR, then CP437", CallerCharset::utf8, CallerCharset::cp437, "\r", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCallerBytes();
+        setCallerCharset(c.before);
+        for (char b : c.pending) callerKey(static_cast<uint8_t>(b));
+        setCallerCharset(c.after);
+        EXPECT_EQ(callerKey(c.next), c.next);
+    }
+    setCallerCharset(CallerCharset::cp437);
+}
+
 }  // namespace
