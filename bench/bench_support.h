@@ -25,7 +25,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -355,5 +357,92 @@ inline double percentile(const std::vector<double>& sorted, double p) {
     size_t i = static_cast<size_t>(p / 100.0 * static_cast<double>(sorted.size() - 1) + 0.5);
     return sorted[i < sorted.size() ? i : sorted.size() - 1];
 }
+
+// A figure over its runs: its median and its range, printed "m (lo-hi)".
+struct Spread {
+    double median = 0, lowest = 0, highest = 0;
+    explicit Spread(std::vector<double> v = {}) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        median = percentile(v, 50);
+        lowest = v.front();
+        highest = v.back();
+    }
+    // fmt formats one value ("%.2f ms"): the median, then the range.
+    std::string text(const char* fmt) const {
+        return format(fmt, median) + " (" + format(fmt, lowest) + "-" + format(fmt, highest) + ")";
+    }
+};
+
+// The caller's end read as plainly as a copy's reader: up to 1 MiB a read
+// into a buffer made ready beforehand, and for each read only its time and
+// where its bytes end; nothing is looked for while bytes come. Only when the
+// link has been quiet for a while does the reader look whether what it
+// waits for has come.
+class PlainReader {
+public:
+    static constexpr size_t readSize = 1 << 20;
+    struct Arrival {
+        double at;   // steady clock, seconds
+        size_t end;  // bytes received up to this read's last
+    };
+
+    PlainReader(int fd, size_t expected) : fd_(fd), bytes_(expected + 2 * readSize) {
+        arrivals_.reserve(expected / 512 + 1024);
+        // A socket's reads wait at most quietMs; a pty's are polled first.
+        timeval t{0, quietMs * 1000};
+        socket_ = ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) == 0;
+        if (socket_) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+
+    // Reads until `done` says the bytes so far are complete (asked only
+    // when the link is quiet), the link ends or timeoutMs pass; false unless
+    // done. `first` is called once, after the first read that brings bytes.
+    template <typename Done, typename First>
+    bool readUntil(Done done, int timeoutMs, First first) {
+        const double deadline = nowSeconds() + timeoutMs / 1000.0;
+        for (;;) {
+            if (length_ + readSize > bytes_.size()) bytes_.resize(bytes_.size() + 4 * readSize);
+            if (!socket_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, quietMs) == 0) {
+                    if (done(view())) return true;
+                    if (nowSeconds() > deadline) return false;
+                    continue;
+                }
+            }
+            const ssize_t n = ::read(fd_, bytes_.data() + length_, readSize);
+            if (n > 0) {
+                length_ += static_cast<size_t>(n);
+                arrivals_.push_back({nowSeconds(), length_});
+                if (arrivals_.size() == 1) first();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (done(view())) return true;
+                if (nowSeconds() > deadline) return false;
+                continue;
+            }
+            return done(view());  // the link's end
+        }
+    }
+    std::string_view view() const { return {bytes_.data(), length_}; }
+    size_t reads() const { return arrivals_.size(); }
+    // The read that brought the byte at `offset`.
+    const Arrival* arrivalOf(size_t offset) const {
+        for (const Arrival& a : arrivals_)
+            if (a.end > offset) return &a;
+        return nullptr;
+    }
+
+private:
+    static constexpr int quietMs = 50;
+    int fd_;
+    bool socket_ = false;
+    std::vector<char> bytes_;
+    size_t length_ = 0;
+    std::vector<Arrival> arrivals_;
+};
 
 }  // namespace bench

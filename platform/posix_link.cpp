@@ -385,8 +385,8 @@ bool PosixLink::send(uint8_t byte) {
 // Returns how many of the caller's bytes were taken.
 uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
     if (p == nullptr) return 0;
-    // The common block: no telnet encoding and room in the ring for all of it.
-    if (connected_ && !telnet_ && tx_.room() >= count) {
+    // The common block: no byte to double and room in the ring for all of it.
+    if (connected_ && tx_.room() >= count && (!telnet_ || telnetPlainRun(p, count) == count)) {
         tx_.put(p, count);
         return count;
     }
@@ -398,8 +398,7 @@ uint16_t PosixLink::sendBlock(const uint8_t* p, uint16_t count) {
         const uint8_t* out = p + done;
         size_t length = take;
         if (telnet_) {
-            length = 0;
-            for (size_t i = 0; i < take; ++i) length += telnetEncode(p[done + i], encoded + length);
+            length = telnetEncode(p + done, take, encoded);
             out = encoded;
         }
         if (!queue(out, length)) break;

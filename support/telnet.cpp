@@ -1,5 +1,7 @@
 #include "support/telnet.h"
 
+#include <cstring>
+
 using namespace telnet;
 
 namespace {
@@ -171,6 +173,26 @@ size_t telnetEncode(uint8_t byte, uint8_t out[2]) {
     if (byte != IAC) return 1;
     out[1] = IAC;
     return 2;
+}
+
+size_t telnetPlainRun(const uint8_t* p, size_t n) {
+    const void* hit = n > 0 ? std::memchr(p, IAC, n) : nullptr;
+    return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - p) : n;
+}
+
+size_t telnetEncode(const uint8_t* in, size_t n, uint8_t* out) {
+    size_t written = 0;
+    while (n > 0) {
+        const size_t run = telnetPlainRun(in, n);
+        std::memcpy(out + written, in, run);
+        written += run;
+        if (run == n) break;
+        out[written++] = IAC;  // the 255 at in[run], doubled
+        out[written++] = IAC;
+        in += run + 1;
+        n -= run + 1;
+    }
+    return written;
 }
 
 size_t telnetOffer(TelnetCodec& c, uint8_t out[telnetOfferLength]) {

@@ -75,6 +75,15 @@ size_t telnetDecode(TelnetCodec& codec, const uint8_t* in, size_t n, uint8_t* ou
 // One byte for the link: 255 doubled. Returns the count written to out (1 or 2).
 size_t telnetEncode(uint8_t byte, uint8_t out[2]);
 
+// How many bytes from p on hold no 255 (n when none does): found with one
+// block search.
+size_t telnetPlainRun(const uint8_t* p, size_t n);
+
+// n bytes for the link, 255 doubled, into out (room for 2n bytes): the runs
+// between the 255s are found with a block search and copied whole. Returns
+// the count written to out.
+size_t telnetEncode(const uint8_t* in, size_t n, uint8_t* out);
+
 // The door's opening offer (WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY,
 // DO BINARY, DO TERMINAL-TYPE), noted in the codec as asked for. Writes
 // telnetOfferLength bytes and returns that.

@@ -23,7 +23,9 @@ struct Cell {
 };
 
 // Cells of n characters in one attribute: 16 and 8 at a time where the
-// processor interleaves bytes (SSE2), the rest one by one.
+// processor interleaves bytes (SSE2), a last part shorter than 8 as the 8
+// cells that end the run (written twice, the same both times); runs shorter
+// than 8 one by one.
 inline void fillCells(Cell* cell, const uint8_t* s, size_t n, uint8_t attr) {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -39,8 +41,31 @@ inline void fillCells(Cell* cell, const uint8_t* s, size_t n, uint8_t attr) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(chars, attrs));
         i += 8;
     }
+    if (i < n && n >= 8) {
+        const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + n - 8), _mm_unpacklo_epi8(chars, attrs));
+        return;
+    }
 #endif
     for (; i < n; ++i) cell[i] = Cell{s[i], attr};
+}
+
+// fillCells of n < 8 characters where 8 bytes may be read from s and 8
+// cells from `cell` on lie in the page: the 8 cells are written at once,
+// those past the run with what they held.
+inline void fillFewCells(Cell* cell, const uint8_t* s, size_t n, uint8_t attr) {
+#if defined(__SSE2__)
+    // 2n bytes of ones from byte 16 - 2n on: the cells of the run.
+    alignas(16) static constexpr uint8_t runMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i fresh = _mm_unpacklo_epi8(chars, _mm_set1_epi8(static_cast<char>(attr)));
+    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell));
+    const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runMask + 16 - 2 * n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_or_si128(_mm_and_si128(run, fresh), _mm_andnot_si128(run, held)));
+#else
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{s[i], attr};
+#endif
 }
 
 constexpr int screenColumns = 80;
@@ -138,7 +163,9 @@ struct LocalConsole {
     // writeChar of each of the n characters in turn, none of them a writer
     // control byte: the same cells, cursor, scrolling and generation count,
     // with the cells of each row written as one span.
-    void writeRun(const uint8_t* s, size_t n, BottomRight corner = BottomRight::scroll) {
+    // `readable` is how many bytes from s on may be read (at least n): a
+    // short run may be drawn with 8 bytes read at once.
+    void writeRun(const uint8_t* s, size_t n, BottomRight corner = BottomRight::scroll, size_t readable = 0) {
         // The common run, drawn here: no text copy, all of it inside the
         // cursor's row short of the window's right edge (so no wrap), and
         // short of the bottom-right cell when that cell is held.
@@ -146,7 +173,11 @@ struct LocalConsole {
             (corner == BottomRight::scroll || whereY() != screenRows ||
              whereX() + static_cast<int>(n) < screenColumns)) {
             generation += n;
-            fillCells(&cells[curY - 1][curX - 1], s, n, textAttr);
+            Cell* at = &cells[curY - 1][curX - 1];
+            if (n < 8 && readable >= 8 && at + 8 <= &cells[0][0] + screenRows * screenColumns)
+                fillFewCells(at, s, n, textAttr);
+            else
+                fillCells(at, s, n, textAttr);
             curX += static_cast<int>(n);
             return;
         }

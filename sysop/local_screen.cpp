@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstring>
 
+#include "sysop/block_text.h"
 #include "sysop/console.h"
+#include "sysop/rendition.h"
 
 LocalScreenState localScreen;
 
@@ -38,39 +40,6 @@ void drawByte(uint8_t b) { console.writeChar(b, BottomRight::hold); }
 void nextTabStop() {
     int x = console.whereX();
     moveTo((x / 8 + 1) * 8, console.whereY());
-}
-
-// What one parameter of a colour change does to the attribute: keep these
-// bits, then set those (0 resets to 7, 1 bold, 5 blink, 30-37 and 40-47 the
-// colours); 7, reverse, exchanges the colours and is done apart; every
-// other value leaves the attribute as it is.
-struct RenditionStep {
-    uint8_t keep, set;
-};
-struct RenditionTable {
-    RenditionStep step[48];
-    constexpr RenditionTable() : step() {
-        for (int v = 0; v < 48; ++v) step[v] = {0xFF, 0};
-        step[0] = {0, 7};
-        step[1] = {0xFF, 0x08};
-        step[5] = {0xFF, 0x80};
-        for (int c = 0; c < 8; ++c) {
-            step[30 + c] = {0xF8, pcColourOfAnsi(static_cast<uint8_t>(c))};
-            step[40 + c] = {0x8F, static_cast<uint8_t>(pcColourOfAnsi(static_cast<uint8_t>(c)) << 4)};
-        }
-    }
-};
-constexpr RenditionTable renditionSteps;
-
-uint8_t applyRendition(uint8_t a, int value) {
-    if (value == 7) {
-        a &= static_cast<uint8_t>(~0x08);
-        uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
-        return static_cast<uint8_t>((a & 0x88) | (fg << 4) | bg);
-    }
-    if (value >= 48) return a;
-    const RenditionStep s = renditionSteps.step[value];
-    return static_cast<uint8_t>((a & s.keep) | s.set);
 }
 
 // The attribute a colour change gives: each parameter in turn, an empty one
@@ -154,43 +123,6 @@ void putControl(uint8_t b) {
     if (b == tab || b == formFeed || isWriterControl(b)) putText(b);
 }
 
-// A byte the text state draws as a character: every byte but ESC, TAB and FF
-// (acted on here) and the text writer's own control bytes.
-constexpr bool plainInText(uint8_t b) { return !(b == esc || b == tab || b == formFeed || isWriterControl(b)); }
-
-struct PlainTable {
-    bool plain[256];
-    constexpr PlainTable() : plain() {
-        for (int b = 0; b < 256; ++b) plain[b] = plainInText(static_cast<uint8_t>(b));
-    }
-};
-constexpr PlainTable plainBytes;
-
-// Where the run of plain bytes from `i` ends. Every byte the text state acts
-// on is below 32, so eight bytes at a time are looked at for one below 32
-// first (the first such byte is found exactly; bytes after it may be
-// flagged falsely, which is never looked at), and only such a byte in the
-// table.
-size_t plainRunEnd(const uint8_t* bytes, size_t i, size_t n) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-        while (i + 8 <= n) {
-            uint64_t x;
-            std::memcpy(&x, bytes + i, 8);
-            const uint64_t below32 = (x - 32 * ones) & ~x & highs;
-            if (below32 == 0) {
-                i += 8;
-                continue;
-            }
-            i += static_cast<size_t>(std::countr_zero(below32)) / 8;
-            if (!plainBytes.plain[bytes[i]]) return i;
-            ++i;
-        }
-    }
-    while (i < n && plainBytes.plain[bytes[i]]) ++i;
-    return i;
-}
-
 }  // namespace
 
 namespace {
@@ -214,7 +146,13 @@ void act(SequenceEvent e, uint8_t byte) {
 void localPutBlock(const uint8_t* bytes, size_t n) {
     size_t i = 0;
     while (i < n) {
-        if (localScreen.sequence.inSequence() || !plainBytes.plain[bytes[i]]) {
+        // Art's text, colour changes and cursor positions: drawn straight
+        // into the cells as far as the block path goes.
+        if (!localScreen.sequence.inSequence() && console.echo == nullptr) {
+            i = drawBlockText(bytes, i, n);
+            if (i == n) break;
+        }
+        if (localScreen.sequence.inSequence() || !blockText::plainBytes.plain[bytes[i]]) {
             // A sequence (art changes colours every few characters) is read
             // in one go from the block and acted on at its final byte.
             size_t taken = 0;
@@ -223,7 +161,7 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
             act(e, bytes[i - 1]);
             continue;
         }
-        const size_t end = plainRunEnd(bytes, i + 1, n);
+        const size_t end = blockText::plainRunEnd(bytes, i + 1, n);
         console.writeRun(bytes + i, end - i, BottomRight::hold);
         i = end;
     }

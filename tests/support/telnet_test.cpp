@@ -238,4 +238,30 @@ TEST(TelnetEncode, DoublesOnly255) {
     EXPECT_EQ(out, std::string("\0A\r\xFE\xFF\xFF\n", 7));
 }
 
+// The block form gives what the byte form gives byte by byte: 255s at the
+// start and the end, side by side, alone, none at all, and 255s far apart
+// and close together in blocks longer than one step of the block search.
+TEST(TelnetEncode, BlockDoublesEvery255AndCopiesTheRunsBetween) {
+    std::string sparse(300, 'x'), dense(300, '\xFE');
+    sparse[0] = sparse[97] = sparse[299] = '\xFF';
+    for (size_t i = 0; i < dense.size(); i += 3) dense[i] = '\xFF';
+    const std::string cases[] = {"", "plain text", "\xFF", "\xFF\xFF\xFF", "\xFF" "ab", "ab\xFF", "a\xFF\xFF" "b",
+                                 std::string(100, 'y') + "\xFF" + std::string(100, 'z'), sparse, dense};
+    for (const std::string& in : cases) {
+        std::string expected;
+        for (char c : in) {
+            uint8_t bytes[2];
+            expected.append(reinterpret_cast<char*>(bytes), telnetEncode(static_cast<uint8_t>(c), bytes));
+        }
+        std::string out(2 * in.size() + 1, '\x55');
+        const size_t n = telnetEncode(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                                      reinterpret_cast<uint8_t*>(out.data()));
+        EXPECT_EQ(out.substr(0, n), expected) << "input of " << in.size() << " bytes";
+        EXPECT_EQ(out[n], '\x55') << "written past the count";
+        const size_t firstIac = in.find('\xFF');
+        EXPECT_EQ(telnetPlainRun(reinterpret_cast<const uint8_t*>(in.data()), in.size()),
+                  firstIac == std::string::npos ? in.size() : firstIac);
+    }
+}
+
 }  // namespace

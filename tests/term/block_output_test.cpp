@@ -55,6 +55,22 @@ std::string firstDifference(const Outcome& a, const Outcome& b) {
     return "";
 }
 
+// Whether the reader stands in the same place: both between sequences, or
+// in the same open sequence as far as it says anything (its state, counts
+// and marks, and the parameters so far). A finished sequence leaves nothing
+// that acts, since the next ESC starts afresh, and the slots past the
+// parameters so far hold what earlier sequences left; the block path acts
+// on whole colour changes and cursor positions without the reader.
+bool sameOpenSequence(const ControlSequence& a, const ControlSequence& b) {
+    if (!a.inSequence() || !b.inSequence()) return a.inSequence() == b.inSequence();
+    if (a.state != b.state || a.length != b.length || a.count != b.count || a.endsInSeparator != b.endsInSeparator ||
+        a.dropped != b.dropped || a.marker != b.marker || a.intermediate != b.intermediate || a.longest != b.longest)
+        return false;
+    for (uint8_t i = 0; i < a.count && i < ControlSequence::mostParams; ++i)
+        if (a.param[i] != b.param[i]) return false;
+    return true;
+}
+
 void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_TRUE(block.sent == bytes.sent) << "caller's bytes differ: " << block.sent.size() << " against "
                                           << bytes.sent.size();
@@ -63,7 +79,7 @@ void expectSame(const Outcome& block, const Outcome& bytes) {
     EXPECT_EQ(block.curY, bytes.curY);
     EXPECT_EQ(block.winRight, bytes.winRight);
     EXPECT_EQ(block.attr, bytes.attr);
-    EXPECT_TRUE(block.sequence == bytes.sequence) << "the open sequence differs";
+    EXPECT_TRUE(sameOpenSequence(block.sequence, bytes.sequence)) << "the open sequence differs";
     EXPECT_TRUE(block.echoed == bytes.echoed) << "echo differs";
     EXPECT_EQ(block.bells, bytes.bells);
 }
