@@ -165,24 +165,30 @@ void writeAll(int fd, const char* p, std::size_t n) {
 
 bool writeToTerminal(int fd, const char* p, std::size_t n) {
     while (n > 0) {
+        // Marked under way before the flag is read: a signal that comes
+        // between the two sees the mark and sets the alarm.
+        terminalWriteUnderWay = 1;
         const bool ending = terminateSignal != 0;
         if (ending) {
-            if (terminalGivenUp) return false;
             pollfd room{fd, POLLOUT, 0};
-            int r;
-            while ((r = ::poll(&room, 1, stuckTerminalMs)) < 0 && errno == EINTR) {
-            }
+            int r = 0;
+            if (!terminalGivenUp)
+                while ((r = ::poll(&room, 1, stuckTerminalMs)) < 0 && errno == EINTR) {
+                }
             if (r <= 0 || !(room.revents & POLLOUT)) {
+                terminalWriteUnderWay = 0;
+                alarm(0);
                 terminalGivenUp = true;
                 return false;
             }
             alarm(1);
         }
-        terminalWriteUnderWay = 1;
         ssize_t w = ::write(fd, p, n);
         const int why = errno;
         terminalWriteUnderWay = 0;
-        if (ending) alarm(0);
+        // The alarm an ending signal set for this write has done its work
+        // (or was not needed): none is left to interrupt what comes next.
+        if (ending || terminateSignal) alarm(0);
         if (w < 0) {
             if (why == EINTR) continue;
             return false;  // a terminal that is gone: nothing more to show
