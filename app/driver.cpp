@@ -5,10 +5,9 @@
 #include "app/farewell.h"
 #include "app/message_entry.h"
 #include "app/message_store.h"
+#include "app/program_info.h"
 #include "app/store_file.h"
-#include "door/command_line.h"
 #include "door/door_state.h"
-#include "door/session.h"
 #include "input/status_bar.h"
 #include "platform/board_log.h"
 #include "platform/command_args.h"
@@ -20,6 +19,7 @@
 #include "term/ansi_file.h"
 #include "term/pipe_codes.h"
 #include "widgets/menu.h"
+#include "orvo/door.h"
 
 namespace {
 
@@ -82,16 +82,7 @@ int runMainScreen() {
 
 }  // namespace
 
-[[noreturn]] void runProgram() {
-    initDoorSettings();
-    if (setupRequested()) runSetup();
-    // The help screen is answered outside a door folder too.
-    if (helpRequested()) showCommandHelp();
-    warnWhenNotSetUp();
-
-    doorConfig.configFileName = configName;
-    doorConfig.doorName = "Orvo's PLOV";
-    startDoor();
+void messageDoorBody() {
     openStore();
     refuseSpecialFile(mainArtName);
     fillMainMenu();
@@ -107,5 +98,23 @@ int runMainScreen() {
 
     closeStore();
     showFarewell();
-    haltProgram(0);
 }
+
+const orvo::DoorInfo& messageDoorInfo() {
+    static const orvo::DoorInfo info = [] {
+        orvo::DoorInfo i;
+        i.name = "Orvo's PLOV";
+        i.program = ORVO_PROGRAM_NAME;
+        i.version = ORVO_VERSION;
+        i.help = programUsage;
+        i.configFile = configName;
+        i.commandWords = [] {
+            if (setupRequested()) runSetup();
+        };
+        i.beforeSession = warnWhenNotSetUp;
+        return i;
+    }();
+    return info;
+}
+
+[[noreturn]] void runProgram() { orvo::runSession(messageDoorInfo(), messageDoorBody); }

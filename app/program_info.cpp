@@ -1,13 +1,6 @@
 #include "app/program_info.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "app/version.h"
-
-namespace {
-
-constexpr const char* usageText =
+const char programUsage[] =
     "Usage: orvo [INIT] [/L] [/N<node>] [/P<path>] [/H<fd>] [/U] [/A] [/?]\n"
     "  or:  orvo --attach [NODE]\n"
     "  or:  orvo --help | --version\n"
@@ -43,40 +36,3 @@ constexpr const char* usageText =
     "caller's link cannot be opened, 10 carrier lost, 64 an unknown option,\n"
     "69 sysop kick.\n"
     "The manual page orvo(1) has the details and examples.\n";
-
-}  // namespace
-
-bool answerProgramInfo(int argc, char** argv, int& exitCode) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", ORVO_PROGRAM_NAME, ORVO_VERSION);
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(usageText, stdout);
-        } else {
-            continue;
-        }
-        exitCode = std::fflush(stdout) == 0 ? 0 : 1;
-        return true;
-    }
-    return false;
-}
-
-bool refuseUnknownLongOption(int argc, char** argv, int& exitCode) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (a[0] != '-' || a[1] != '-' || a[2] == '\0') continue;
-        if (std::strcmp(a, "--attach") == 0 || std::strcmp(a, "--help") == 0 || std::strcmp(a, "--version") == 0)
-            continue;
-        // Shown as typed, but only its printable ASCII: a control byte in
-        // an argument never reaches the terminal.
-        char shown[64];
-        std::size_t n = 0;
-        for (const char* p = a; *p && n < sizeof shown - 1; ++p)
-            shown[n++] = (*p >= ' ' && *p < 127) ? *p : '?';
-        shown[n] = '\0';
-        std::fprintf(stderr, "orvo: unknown option '%s'; 'orvo --help' lists the options\n", shown);
-        exitCode = usageErrorCode;
-        return true;
-    }
-    return false;
-}

@@ -7,6 +7,7 @@
 #include "door/door_state.h"
 #include "door/session.h"
 #include "host/posix_platform.h"
+#include "platform/board_log.h"
 #include "platform/command_args.h"
 #include "platform/link_setting.h"
 #include "platform/program_exit.h"
@@ -50,10 +51,35 @@ bool answerInfo(int argc, char** argv, const DoorInfo& info, int& code) {
     return false;
 }
 
+// A long option the door does not know ("--bogus") is a usage error, said on
+// standard error with a pointer at --help. Switches with "/" or a single "-"
+// are the door's own and never refused: boards pass extra ones.
+bool refuseUnknownLongOption(int argc, char** argv, const DoorInfo& info, int& exitCode) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-' || a[1] != '-' || a[2] == '\0') continue;
+        if (std::strcmp(a, "--attach") == 0 || std::strcmp(a, "--help") == 0 || std::strcmp(a, "--version") == 0)
+            continue;
+        // Shown as typed, but only its printable ASCII: a control byte in
+        // an argument never reaches the terminal.
+        char shown[64];
+        std::size_t n = 0;
+        for (const char* p = a; *p && n < sizeof shown - 1; ++p)
+            shown[n++] = (*p >= ' ' && *p < 127) ? *p : '?';
+        shown[n] = '\0';
+        std::fprintf(stderr, "%s: unknown option '%s'; '%s --help' lists the options\n", programName(info), shown,
+                     programName(info));
+        exitCode = exitUsage;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
     int code = 0;
+    setBoardLogProgram(programName(info));
     if (answerInfo(argc, argv, info, code)) return code;
     if (argc >= 2 && std::strcmp(argv[1], "--attach") == 0) {
         int node = 1;
@@ -63,21 +89,30 @@ int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
         }
         return runAttachWatcher(node);
     }
+    if (refuseUnknownLongOption(argc, argv, info, code)) return code;
     setCommandLine(argc, argv);
     try {
         startPosixPlatform(stdioIsNotCallerLink(environmentKeepsLinkOffStdio()));
-        initDoorSettings();
-        if (info.beforeSession) info.beforeSession();
-        doorConfig.configFileName = info.configFile;
-        doorConfig.doorName = info.name;
-        startDoor();
-        if (body) body();
-        haltProgram(exitDone);
+        runSession(info, body);
     } catch (const ProgramExit& e) {
         code = e.code;
     }
     stopPosixPlatform();
+    writeHeldTerminalLines();
     return code;
+}
+
+void runSession(const DoorInfo& info, DoorBody body) {
+    initDoorSettings();
+    if (info.commandWords) info.commandWords();
+    // The help screen is answered outside a door folder too.
+    if (helpRequested()) showCommandHelp();
+    if (info.beforeSession) info.beforeSession();
+    doorConfig.configFileName = info.configFile;
+    doorConfig.doorName = info.name;
+    startDoor();
+    if (body) body();
+    haltProgram(exitDone);
 }
 
 void exitDoor(int code) { haltProgram(code); }

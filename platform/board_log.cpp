@@ -39,6 +39,13 @@ int nodeForLog() {
 
 void setBoardLogLinkDescriptor(int fd) { linkDescriptor = fd; }
 
+namespace {
+const char* programForLog = "orvo";
+}  // namespace
+
+void setBoardLogProgram(const char* name) { programForLog = name && *name ? name : "orvo"; }
+const char* boardLogProgram() { return programForLog; }
+
 void setBoardLogNode(int node) { doorNode = node; }
 
 bool stderrIsBoardLog() {
@@ -54,7 +61,7 @@ bool stderrIsBoardLog() {
 
 std::size_t boardLogLine(const char* text, std::size_t n, bool pipeCoded, int node, char* out, std::size_t room) {
     if (room < 32) return 0;
-    int k = std::snprintf(out, room, "orvo: node %d: ", node == 0 ? nodeForLog() : node);
+    int k = std::snprintf(out, room, "%s: node %d: ", boardLogProgram(), node == 0 ? nodeForLog() : node);
     const std::size_t prefix = static_cast<std::size_t>(k);
     std::size_t len = prefix;
     bool space = false;  // a run of line ends and blanks is one blank

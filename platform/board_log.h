@@ -35,6 +35,9 @@ void writeHeldTerminalLines();
 // The node the lines name, once the door knows it (0: not yet; until then a
 // line names the node the command line's /N switch gives, node 1 without one).
 void setBoardLogNode(int node);
+// The program the lines name ("orvo" unless a door on the kit says).
+void setBoardLogProgram(const char* name);
+const char* boardLogProgram();
 
 // The line as it is written, without the end of line; returns its length.
 // (For tests; `node` 0 takes the node as above.)

@@ -20,6 +20,7 @@
 #include "sysop/attach_protocol.h"
 #include "sysop/attach_trust.h"
 #include "sysop/sysop_terminal.h"
+#include "platform/board_log.h"
 #include "platform/terminal_modes.h"
 #include "platform/unique_fd.h"
 
@@ -29,8 +30,8 @@ constexpr uint8_t detachKey = 0x1D;  // Ctrl-]
 
 void say(int node, const char* text, const char* detail = nullptr) {
     char line[512];
-    int n = detail ? std::snprintf(line, sizeof line, "orvo: node %d: %s: %s\n", node, text, detail)
-                   : std::snprintf(line, sizeof line, "orvo: node %d: %s\n", node, text);
+    int n = detail ? std::snprintf(line, sizeof line, "%s: node %d: %s: %s\n", boardLogProgram(), node, text, detail)
+                   : std::snprintf(line, sizeof line, "%s: node %d: %s\n", boardLogProgram(), node, text);
     if (n > 0) writeAll(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 

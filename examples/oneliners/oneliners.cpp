@@ -57,6 +57,7 @@ void door() {
 int main(int argc, char** argv) {
     orvo::DoorInfo info;
     info.name = "One-Liners";
+    info.program = "oneliners";
     info.configFile = "oneliners.cfg";
     info.version = "1.0";
     info.summary = "A one-liners door: callers read the newest ten lines and may add one.\n";

@@ -31,6 +31,7 @@ enum ExitCode : int {
     exitNoDropFile = 4,     // the drop file is missing
     exitNoLink = 5,         // the caller's link cannot be opened
     exitCarrierLost = 10,   // the caller hung up
+    exitUsage = 64,         // an unknown long option on the command line
     exitKicked = 69,        // the sysop kicked the caller back to the board
     // 2-6 and 100-105 are run-time errors (a file operation failed), 128+n
     // an end by signal n.
@@ -51,9 +52,12 @@ struct DoorInfo {
     const char* summary = nullptr;
     // Or, when set, --help prints this text alone.
     const char* help = nullptr;
-    // Called once the platform is in place and before the session starts:
-    // a door's own command words (a setup mode) go here. May end the
-    // program with exitDoor.
+    // Called first once the platform is in place: a door's own command
+    // words (a setup mode, commandWord(1)) go here. May end the program
+    // with exitDoor.
+    void (*commandWords)() = nullptr;
+    // Called after the /? help screen is ruled out, just before the session
+    // starts (a warning for the sysop, say).
     void (*beforeSession)() = nullptr;
 };
 
@@ -61,6 +65,11 @@ using DoorBody = void (*)();
 
 // Runs the door for one caller and returns the process's exit code.
 int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body);
+
+// runDoor's second half, on the platform already installed: the session
+// and the body, ended through exitDoor (a test of a door runs it on a
+// scripted platform).
+[[noreturn]] void runSession(const DoorInfo& info, DoorBody body);
 
 // Ends the call with `code`, through the one exit handler: the caller's
 // terminal is handed back, the sysop's restored, and runDoor returns code.

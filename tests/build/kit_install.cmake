@@ -48,7 +48,7 @@ run_step("the copied example's configure" ${CMAKE_COMMAND} -S ${copy} -B ${copy}
   -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
 run_step("the copied example's build" ${CMAKE_COMMAND} --build ${copy}/build)
 run_step("the example door" ${copy}/build/oneliners --version)
-if(NOT step_output STREQUAL "One-Liners 1.0\n")
+if(NOT step_output STREQUAL "oneliners 1.0\n")
   message(FATAL_ERROR "the example door says: ${step_output}")
 endif()
 
