@@ -27,10 +27,9 @@ void writeBulletinLines(TextFile& file, const MessageRecord& r) {
     writeNonEmpty(file, r.bottomLines);
 }
 
-void writeBulletin() {
-    TextFile file;
-    file.assign(messageRecord.bulletinPath);
-    ioCheck(file.rewriteReplacing(), file.name());
-    writeBulletinLines(file, messageRecord);
-    ioCheck(file.close(), file.name());
+void BulletinReplacement::begin(const MessageRecord& record) {
+    file_.assign(record.bulletinPath);
+    ioCheck(file_.rewriteReplacing(), file_.name());
+    writeBulletinLines(file_, record);
+    ioCheck(file_.sync(), file_.name());
 }

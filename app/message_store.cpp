@@ -14,6 +14,18 @@
 MessageRecord messageRecord;
 
 namespace {
+void clearBehind(Text& t) { std::memset(t.data + t.len, 0, sizeof t.data - t.len); }
+}  // namespace
+
+void clearUnusedBytes(MessageRecord& r) {
+    for (Text& t : r.messageLines) clearBehind(t);
+    clearBehind(r.author);
+    for (Text& t : r.topLines) clearBehind(t);
+    for (Text& t : r.bottomLines) clearBehind(t);
+    clearBehind(r.bulletinPath);
+}
+
+namespace {
 
 constexpr const char* topArtName = "top.ans";
 constexpr const char* bottomArtName = "bottom.ans";

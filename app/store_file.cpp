@@ -13,6 +13,7 @@
 namespace {
 
 RecordFile storeFile;
+StoreStepFault stepFault = nullptr;
 
 // Another program holds the store past the retry: the caller is sent back to
 // the board politely, the sysop reads why.
@@ -32,6 +33,15 @@ void checkStore(int err) {
     runtimeError(err, messageStoreName);
 }
 
+// Runs a step of storing a posting, or takes the failure a test puts in its
+// place (the step then does not run).
+template <typename Step>
+int run(StoreStep s, Step stepItself) {
+    if (stepFault)
+        if (int err = stepFault(s)) return err;
+    return stepItself();
+}
+
 // Puts the record that was there back after a failed write, so a write that
 // stopped halfway leaves no mixed record. Best effort: the failure itself is
 // what gets reported.
@@ -42,7 +52,29 @@ void restoreRecord(const MessageRecord& previous) {
 MessageRecord current;  // the record as the disk held it before the posting
 MessageRecord posted;   // the same with this posting
 
+// The record as it is with its bulletin in place: the reserved byte back to
+// what it held before (0 if that was the mark itself).
+uint8_t reservedAfter(uint8_t before) { return before == bulletinBehindMark ? 0 : before; }
+
+// Under the record lock, with the record on the disk in `current`: a door
+// killed while storing left the bulletin behind the record (the mark) or its
+// new bulletin file beside the old one. The bulletin is made from the record
+// again, and what the killed door left is removed.
+void bringBulletinUpToDate() {
+    if (current.reserved == bulletinBehindMark) {
+        BulletinReplacement bulletin;
+        bulletin.begin(current);
+        ioCheck(bulletin.putInPlace(), bulletin.name());
+        current.reserved = reservedAfter(current.reserved);
+        checkStore(storeFile.seek(0));
+        checkStore(storeFile.writeRecord(&current));
+    }
+    TextFile::removeUnfinishedReplacements(current.bulletinPath);
+}
+
 }  // namespace
+
+void setStoreStepFault(StoreStepFault fault) { stepFault = fault; }
 
 void openStore() {
     // Only an earlier run in the same process (a test) can have left it open.
@@ -50,6 +82,16 @@ void openStore() {
     storeFile.assign(messageStoreName, sizeof(MessageRecord));
     checkStore(storeFile.reset());
     checkStore(storeFile.readRecord(&messageRecord));
+    // Cheap to tell: the mark, or a leftover file beside the bulletin.
+    if (messageRecord.reserved != bulletinBehindMark &&
+        TextFile::removeUnfinishedReplacements(messageRecord.bulletinPath, true) == 0)
+        return;
+    checkStore(storeFile.lockRecords());
+    checkStore(storeFile.seek(0));
+    checkStore(storeFile.readRecord(&current));
+    bringBulletinUpToDate();
+    checkStore(storeFile.unlockRecords());
+    std::memcpy(static_cast<void*>(&messageRecord), &current, sizeof messageRecord);
 }
 
 void rereadStore() {
@@ -61,31 +103,42 @@ void storePosting(const Text (&lines)[postingLines], const Text& author) {
     checkStore(storeFile.lockRecords());
     checkStore(storeFile.seek(0));
     checkStore(storeFile.readRecord(&current));
+    bringBulletinUpToDate();
     std::memcpy(static_cast<void*>(&posted), &current, sizeof posted);
     for (int i = 0; i < postingLines; ++i) posted.messageLines[i] = lines[i];
     posted.author = author;
+    clearUnusedBytes(posted);
 
     // The bulletin first, flushed but not yet in place: a full disk stops
     // here with both files as they were.
-    TextFile bulletin;
-    bulletin.assign(posted.bulletinPath);
-    ioCheck(bulletin.rewriteReplacing(), bulletin.name());
-    writeBulletinLines(bulletin, posted);
-    ioCheck(bulletin.sync(), bulletin.name());
+    BulletinReplacement bulletin;
+    bulletin.begin(posted);
 
+    // The record with the posting, marked until the bulletin shows it: a
+    // door killed before the rename leaves the mark for the next door.
+    const uint8_t reserved = posted.reserved;
+    posted.reserved = bulletinBehindMark;
     checkStore(storeFile.seek(0));
-    if (int err = storeFile.writeRecord(&posted)) {
+    if (int err = run(StoreStep::storeWrite, [&] { return storeFile.writeRecord(&posted); })) {
         restoreRecord(current);
         checkStore(err);
     }
-    if (int err = storeFile.flush()) {
+    if (int err = run(StoreStep::storeFlush, [] { return storeFile.flush(); })) {
         restoreRecord(current);
         checkStore(err);
     }
-    if (int err = bulletin.close()) {
+    // A failed rename removes the new file; a failure put in its place
+    // leaves it to the replacement's end, as any error on the way does.
+    if (int err = run(StoreStep::bulletinRename, [&] { return bulletin.putInPlace(); })) {
         restoreRecord(current);
         ioCheck(err, bulletin.name());
     }
+
+    // In place: the mark goes. Not flushed: if it is lost, the next door
+    // only writes the same bulletin again.
+    posted.reserved = reservedAfter(reserved);
+    checkStore(storeFile.seek(0));
+    checkStore(run(StoreStep::markCleared, [&] { return storeFile.writeRecord(&posted); }));
     checkStore(storeFile.unlockRecords());
     std::memcpy(static_cast<void*>(&messageRecord), &posted, sizeof messageRecord);
 }

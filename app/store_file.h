@@ -15,7 +15,10 @@
 // Opens orvo.dat shared and reads record 0 into the session's record. A FIFO
 // or device, a short file or a failing read is a run-time error; a store
 // another program keeps locked past the retry ends the session with the
-// farewell and a report that says so.
+// farewell and a report that says so. A door killed while storing a posting
+// may have left the bulletin behind the record, or its new bulletin file
+// beside the old one: then, under the store's lock, the bulletin is made
+// from the record again and the leftover removed (so does every posting).
 void openStore();
 
 // Stores a confirmed posting: orvo.dat and the bulletin file, both or
@@ -30,3 +33,10 @@ void rereadStore();
 
 // Closes the store at Quit (checked); nothing is written.
 void closeStore();
+
+// The steps of storing a posting after the bulletin's flush. A test puts a
+// failure in place of one (returned, it is taken as the step's own, and the
+// step does not run), or ends the process just before it as a kill would.
+enum class StoreStep { storeWrite, storeFlush, bulletinRename, markCleared };
+using StoreStepFault = int (*)(StoreStep);
+void setStoreStepFault(StoreStepFault fault);

@@ -99,6 +99,13 @@ public:
 
     const char* name() const { return name_; }
 
+    // Removes the new files of replacing writes of this name that never
+    // finished (a process killed before its close(): `.NAME.XXXXXX` beside
+    // the file the name stands for). Only while no replacing write of it can
+    // be under way (the caller holds the lock that guards them). Returns how
+    // many there were; with `countOnly` none is removed.
+    static int removeUnfinishedReplacements(const Text& name, bool countOnly = false);
+
 private:
     int fill();
     int flushOut();

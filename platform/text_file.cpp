@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,53 @@ int TextFile::rewriteReplacing() {
     }
     fd_ = f;
     return 0;
+}
+
+namespace {
+
+// Whether an entry's name is a replacing write's new file for `base`:
+// "." base "." and six characters of a unique-name template.
+bool isReplacementOf(const char* entry, const char* base) {
+    const std::size_t b = std::strlen(base);
+    if (entry[0] != '.' || std::strncmp(entry + 1, base, b) != 0 || entry[1 + b] != '.') return false;
+    const char* tail = entry + 2 + b;
+    if (std::strlen(tail) != 6) return false;
+    for (int i = 0; i < 6; ++i) {
+        const char c = tail[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int TextFile::removeUnfinishedReplacements(const Text& name, bool countOnly) {
+    if (name.empty()) return 0;
+    char path[pathCapacity];
+    if (!resolveDosPath(name.chars(), name.len, path, sizeof path) || !*path) return 0;
+    // Beside the file the name stands for, as the replacing write puts them.
+    char target[pathCapacity];
+    if (!realpath(path, target)) std::snprintf(target, sizeof target, "%s", path);
+    char folder[pathCapacity];
+    folderOf(target, folder, sizeof folder);
+    const char* base = std::strrchr(target, '/');
+    base = base ? base + 1 : target;
+    DIR* d = opendir(folder);
+    if (!d) return 0;
+    int found = 0;
+    while (dirent* e = readdir(d)) {
+        if (!isReplacementOf(e->d_name, base)) continue;
+        char leftover[pathCapacity];
+        int n = std::snprintf(leftover, sizeof leftover, "%s/%s", folder, e->d_name);
+        struct stat st;
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof leftover || lstat(leftover, &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        ++found;
+        if (!countOnly) ::unlink(leftover);
+    }
+    closedir(d);
+    return found;
 }
 
 int TextFile::sync() {

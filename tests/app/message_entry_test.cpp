@@ -65,16 +65,24 @@ protected:
     TempDir dir;
 };
 
+// The bulletin as the door writes it: a posting stored over the session's
+// record, through the store.
+void postThroughTheStore(const std::vector<std::string>& lines, const std::string& author) {
+    std::ofstream("orvo.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(&messageRecord), sizeof messageRecord);
+    openStore();
+    Text posting[postingLines];
+    for (size_t i = 0; i < lines.size() && i < postingLines; ++i) posting[i] = lines[i];
+    storePosting(posting, Text(author));
+}
+
 TEST(WriteBulletin, MatchesTheFixture) {
     FakePlatform fake;
     startCallerSession(fake);
     TempDir dir;
+    dir.enter();
     fillRecord(dir.file("bull.ans"));
-    messageRecord.messageLines[0] = std::string(70, 'M');
-    messageRecord.messageLines[1] = "x";
-    messageRecord.messageLines[2] = "|04red";
-    messageRecord.author = "Tester";
-    writeBulletin();
+    postThroughTheStore({std::string(70, 'M'), "x", "|04red"}, "Tester");
     EXPECT_EQ(dir.read("bull.ans"), readSourceFile("tests/app/fixtures/bulletin.ans"));
 }
 
@@ -82,23 +90,27 @@ TEST(WriteBulletin, EmptyArtLinesAreLeftOutButTheFixedLinesStay) {
     FakePlatform fake;
     startCallerSession(fake);
     TempDir dir;
+    dir.enter();
     dir.write("bull.ans", std::string(5000, 'z'));  // replaced whole
     clearRecord();
     messageRecord.bulletinPath = dir.file("bull.ans");
-    writeBulletin();
+    postThroughTheStore({}, "");
     const std::string blank(78, ' ');
     EXPECT_EQ(dir.read("bull.ans"), "\r\n" + esc + "[0;1m" + blank + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank +
                                         "\r\n" + blank + "\r\n\r\n" + std::string(15, ' ') + esc +
                                         "[0;34mPosted by: " + esc + "[0;1m\r\n");
 }
 
-TEST(WriteBulletin, AMissingFolderIsARuntimeError) {
+TEST(WriteBulletin, AMissingFolderIsARuntimeErrorAndTheStoreStays) {
     FakePlatform fake;
     startCallerSession(fake);
     TempDir dir;
+    dir.enter();
     fillRecord(dir.file("no such folder/bull.ans"));
-    int code = exitCodeOf([] { writeBulletin(); });
+    const std::string before(reinterpret_cast<const char*>(&messageRecord), sizeof messageRecord);
+    int code = exitCodeOf([] { postThroughTheStore({"lost"}, "Tester"); });
     EXPECT_TRUE(code == rtPathNotFound || code == rtFileNotFound) << code;
+    EXPECT_EQ(dir.read("orvo.dat"), before);
 }
 
 // An empty path is the standard output, which is the sysop's screen here;
@@ -106,14 +118,16 @@ TEST(WriteBulletin, AMissingFolderIsARuntimeError) {
 TEST(WriteBulletin, AnEmptyPathWritesToTheLocalConsoleOnly) {
     FakePlatform fake;
     startCallerSession(fake);
+    TempDir dir;
+    dir.enter();
     clearRecord();
-    messageRecord.author = "Tester";
     console.reset();
-    writeBulletin();
+    postThroughTheStore({"hello"}, "Tester");
     EXPECT_EQ(fake.sent, "");
     bool found = false;
     for (int r = 1; r <= 25; ++r)
-        if (consoleRow(r).find("Posted by: ") != std::string::npos) found = true;
+        if (consoleRow(r).find("Posted by: ") != std::string::npos && consoleRow(r).find("Tester") != std::string::npos)
+            found = true;
     EXPECT_TRUE(found);
 }
 

@@ -101,7 +101,7 @@ TEST_P(AfterAConfirmedPosting, ThePostingIsInTheStoreAndTheBulletin) {
     })) << dump(sc.caller);
     w.leave(door);
     EXPECT_EQ(door.waitExit(exitMs), w.code);
-    EXPECT_EQ(board.store(), withMessage(board.before, {"posted, then gone"}, "Jo Caller"));
+    EXPECT_EQ(board.store(), postedOver(board.before, {"posted, then gone"}, "Jo Caller"));
     EXPECT_EQ(board.dir.read("bulletin.ans"), expectedBulletin(board, {"posted, then gone"}, "Jo Caller"));
 }
 

@@ -158,6 +158,15 @@ std::string withMessage(std::string record, const std::vector<std::string>& line
     return record;
 }
 
+std::string postedOver(const std::string& record, const std::vector<std::string>& lines, const std::string& author) {
+    std::string r = withMessage(record, lines, author);
+    for (size_t at = 0; at < storeLayout::reservedOffset; at += storeLayout::fieldSize) {
+        const size_t len = static_cast<unsigned char>(r[at]);
+        r.replace(at + 1 + len, storeLayout::fieldSize - 1 - len, std::string(storeLayout::fieldSize - 1 - len, '\0'));
+    }
+    return r;
+}
+
 std::string expectedBulletin(const Board& board, const std::vector<std::string>& lines, const std::string& author) {
     std::string out;
     for (const auto& l : fiveLines(board.dir.read("top.ans")))

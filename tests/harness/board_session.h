@@ -63,6 +63,10 @@ std::string fieldText(const std::string& record, size_t offset);
 // texts kept as they were).
 std::string withMessage(std::string record, const std::vector<std::string>& lines, const std::string& author);
 
+// The record a posting over `record` leaves: the message lines and author
+// replaced, every byte behind a text 0.
+std::string postedOver(const std::string& record, const std::vector<std::string>& lines, const std::string& author);
+
 // The screens as a terminal shows them.
 struct Screens {
     VtermScreen caller;
