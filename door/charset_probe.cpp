@@ -3,7 +3,6 @@
 #include "door/door_state.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
-#include "support/strings.h"
 #include "term/output.h"
 
 namespace {
@@ -12,46 +11,21 @@ constexpr uint8_t esc = 27;
 constexpr unsigned answerWaitMs = 1000;
 constexpr unsigned waitSliceMs = 10;
 constexpr uint16_t numberMost = 9999;  // a longer number is no report of ours
-
-bool growNumber(uint16_t& n, uint8_t digit) {
-    if (n > (numberMost - (digit - '0')) / 10) return false;
-    n = static_cast<uint16_t>(n * 10 + (digit - '0'));
-    return true;
-}
+// Caller bytes read at most between two looks at the clock: a caller who
+// keeps sending never holds the probe past its second. The time limit and
+// the sysop's keys (which stay queued) act at the first key wait after it.
+constexpr int bytesPerLook = 256;
 
 }  // namespace
 
 bool readCursorReport(CursorReportReader& r, uint8_t byte) {
-    using State = CursorReportReader::State;
-    const bool digit = isDigit(byte);
-    switch (r.state) {
-    case State::idle:
-        break;
-    case State::afterEsc:
-        if (byte == '[') {
-            r.state = State::row;
-            r.row = 0;
-            r.column = 0;
-            return false;
-        }
-        break;
-    case State::row:
-        if (digit && growNumber(r.row, byte)) return false;
-        if (byte == ';') {
-            r.state = State::column;
-            return false;
-        }
-        break;
-    case State::column:
-        if (digit && growNumber(r.column, byte)) return false;
-        if (byte == 'R') {
-            r.state = State::idle;
-            return true;
-        }
-        break;
-    }
-    r.state = byte == esc ? State::afterEsc : State::idle;
-    return false;
+    if (controlSequenceFeed(r.sequence, byte) != SequenceEvent::csi) return false;
+    const ControlSequence& s = r.sequence;
+    if (s.final != 'R' || s.marker != 0 || s.intermediate != 0 || s.count != 2) return false;
+    if (s.param[0] > numberMost || s.param[1] > numberMost) return false;
+    r.row = s.param[0];
+    r.column = s.param[1];
+    return true;
 }
 
 void askCallerCharset() {
@@ -65,16 +39,16 @@ void askCallerCharset() {
     uint16_t rows[2] = {0, 0};
     uint16_t columns[2] = {0, 0};
     int reports = 0;
-    for (unsigned waited = 0;;) {
-        while (reports < 2 && fossilCharReady())
+    const uint64_t until = platform().elapsedMs() + answerWaitMs;
+    for (;;) {
+        for (int n = 0; n < bytesPerLook && reports < 2 && fossilCharReady(); ++n)
             if (readCursorReport(reader, fossilReceive())) {
                 rows[reports] = reader.row;
                 columns[reports] = reader.column;
                 ++reports;
             }
-        if (reports == 2 || waited >= answerWaitMs || !fossilStatus()) break;
+        if (reports == 2 || !fossilStatus() || platform().elapsedMs() >= until) break;
         platform().delayMs(waitSliceMs);
-        waited += waitSliceMs;
     }
     const bool utf8 = reports == 2 && rows[0] == rows[1] && columns[1] == columns[0] + 1;
     setCallerCharset(utf8 ? CallerCharset::utf8 : CallerCharset::cp437);

@@ -1,15 +1,19 @@
 // Finding out at start-up whether the caller's terminal is UTF-8 (/A): a
 // cursor-position report before and after a character whose UTF-8 form is
 // two bytes. A UTF-8 terminal moves one column for it, a CP437 (or any
-// single-byte) terminal two. No answer within about a second means CP437.
+// single-byte) terminal two. No answer within a second of the monotonic
+// clock means CP437, however much else the caller sends meanwhile: the time
+// limit and the sysop's keys are at most that second late.
 #pragma once
 
 #include <cstdint>
 
-// A cursor-position report, ESC [ row ; column R, read a byte at a time.
+#include "support/control_sequence.h"
+
+// A cursor-position report, ESC [ row ; column R, read a byte at a time by
+// the one control-sequence reader.
 struct CursorReportReader {
-    enum class State : uint8_t { idle, afterEsc, row, column };
-    State state = State::idle;
+    ControlSequence sequence;
     uint16_t row = 0;
     uint16_t column = 0;
 };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "platform/monotonic_clock.h"
+
 Platform* platformInUse = nullptr;
 
 namespace {
@@ -17,6 +19,8 @@ void noPlatformInstalled() {
     std::fputs("orvo: no platform installed\n", stderr);
     std::abort();
 }
+
+uint64_t Platform::elapsedMs() { return monotonicMs(); }
 
 void setPlatform(Platform* p) { platformInUse = p; }
 

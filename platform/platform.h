@@ -26,6 +26,10 @@ public:
 
     // Clock: the local time of day.
     virtual ClockTime clockNow() = 0;
+    // Milliseconds on the monotonic clock, for bounded waits: elapsed time
+    // that a change of the time of day never bends (the system's own clock
+    // unless a platform scripts it).
+    virtual uint64_t elapsedMs();
     // Waits ms milliseconds. The link's transmit buffer is written out and the
     // sysop's terminal redrawn while waiting.
     virtual void delayMs(unsigned ms) = 0;

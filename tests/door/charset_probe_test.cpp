@@ -3,7 +3,9 @@
 #include <string>
 
 #include "tests/door/door_fixture.h"
+#include "tests/harness/program_run.h"
 #include "input/caller_bytes.h"
+#include "input/key_input.h"
 #include "term/output.h"
 
 namespace {
@@ -41,7 +43,15 @@ class CharsetProbe : public DoorTest {
 protected:
     void SetUp() override {
         DoorTest::SetUp();
+        onLine();
+    }
+    // A caller on the line with an hour left, as the drop file leaves it.
+    void onLine() {
         sessionState.fossilActive = true;
+        callerInfo.timeLeftMinutes = 60;
+        sessionState.startTime = fake.clockNow();
+        sessionState.lastActivity = fake.clockNow();
+        sessionState.lastShownMinutes = 60;
     }
 };
 
@@ -61,7 +71,7 @@ TEST_F(CharsetProbe, TheCursorsMovePicksTheCharset) {
         SCOPED_TRACE(c.name);
         freshProgram();
         fake.sent.clear();
-        sessionState.fossilActive = true;
+        onLine();
         fake.thenWait(30).thenLink(c.answer);
         const uint64_t start = fake.nowMs;
         askCallerCharset();
@@ -87,6 +97,49 @@ TEST_F(CharsetProbe, AHalfReadCharacterIsForgottenAfterTheProbe) {
     askCallerCharset();
     EXPECT_TRUE(callerCharset() == CallerCharset::utf8);
     EXPECT_EQ(callerKey(10), 10);
+}
+
+// The probe's second was counted in its 10 ms slices, not on a clock, and
+// every byte waiting was read before the next slice: a caller who kept
+// sending held the node in the probe far past its second and past the time
+// limit, and the sysop's keys waited.
+TEST_F(CharsetProbe, ACallerWhoKeepsSendingHoldsTheProbeNoLongerThanItsSecond) {
+    // Each slice the caller sends more, and each takes 300 ms on the clock.
+    for (int i = 0; i < 200; ++i)
+        fake.thenDo([&] {
+            fake.advanceMs(290);
+            fake.pushLink(std::string(600, 'x') + "\x1b[");
+        });
+    const uint64_t start = fake.elapsed;
+    askCallerCharset();
+    EXPECT_FALSE(callerCharset() == CallerCharset::utf8);
+    EXPECT_GE(fake.elapsed - start, 1000u);
+    EXPECT_LE(fake.elapsed - start, 1300u);
+}
+
+TEST_F(CharsetProbe, TheTimeLimitAndTheSysopsKeysActRightAfterIt) {
+    // One minute left, and the clock runs past it while the caller sends.
+    callerInfo.timeLeftMinutes = 1;
+    fake.thenDo([&] {
+        fake.advanceMs(61 * 1000);
+        fake.pushLink("xyz");
+    });
+    const uint64_t start = fake.elapsed;
+    EXPECT_EQ(exitCodeOf([] {
+                  askCallerCharset();
+                  readKey();
+              }),
+              0);
+    EXPECT_LE(fake.elapsed - start, 61u * 1000 + 20);
+    EXPECT_NE(fake.sent.find("time's up"), std::string::npos);
+
+    // The sysop's Alt-K in the probe's second stays for the first key wait.
+    freshProgram();
+    onLine();
+    fake.thenKeys(std::string("\0%", 2));
+    askCallerCharset();
+    EXPECT_EQ(fake.localInput.size(), 2u);
+    EXPECT_EQ(exitCodeOf([] { readKey(); }), 69);
 }
 
 }  // namespace

@@ -73,7 +73,10 @@ void FakePlatform::setClock(int hour, int minute, int second, int hundredths) {
     nowMs = ((static_cast<uint64_t>(hour) * 60 + minute) * 60 + second) * 1000 + hundredths * 10;
 }
 
-void FakePlatform::advanceMs(unsigned ms) { nowMs = (nowMs + ms) % dayMs; }
+void FakePlatform::advanceMs(unsigned ms) {
+    nowMs = (nowMs + ms) % dayMs;
+    elapsed += ms;
+}
 
 ClockTime FakePlatform::clockNow() {
     uint64_t t = nowMs % dayMs;

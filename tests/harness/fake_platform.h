@@ -53,6 +53,8 @@ public:
     void advanceMs(unsigned ms);
     // Milliseconds since midnight, wrapping at 24 hours.
     uint64_t nowMs = 12 * 3600 * 1000ull;
+    // The monotonic clock: moves with advanceMs (not with setClock).
+    uint64_t elapsed = 0;
     // Each idle wait moves the clock on by this much (0: the clock stands).
     unsigned idleAdvanceMs = 0;
     // A time slice or a wait for a caller byte that finds no script step
@@ -100,6 +102,7 @@ public:
 
     // --- Platform -----------------------------------------------------
     ClockTime clockNow() override;
+    uint64_t elapsedMs() override { return elapsed; }
     void delayMs(unsigned ms) override;
     void tone(unsigned hz, unsigned ms) override;
     bool localKeyPressed() override;
