@@ -1,5 +1,5 @@
-// The program driver: start-up, the setup dispatch, the set-up warning, the
-// door session, the main screen with its menu, and Quit.
+// The program driver: the message door as the kit runs it: the setup
+// dispatch, the set-up warning, the main screen with its menu, and Quit.
 #include "app/driver.h"
 
 #include "app/farewell.h"
@@ -7,76 +7,59 @@
 #include "app/message_store.h"
 #include "app/program_info.h"
 #include "app/store_file.h"
-#include "door/door_state.h"
-#include "input/status_bar.h"
-#include "platform/board_log.h"
-#include "platform/command_args.h"
-#include "sysop/console.h"
-#include "platform/program_exit.h"
-#include "platform/file_access.h"
-#include "support/strings.h"
-#include "term/ansi.h"
-#include "term/ansi_file.h"
-#include "term/pipe_codes.h"
-#include "widgets/menu.h"
 #include "orvo/door.h"
+#include "orvo/files.h"
+#include "orvo/input.h"
+#include "orvo/local.h"
+#include "orvo/log.h"
+#include "orvo/output.h"
+#include "orvo/text_tools.h"
 
 namespace {
 
 constexpr const char* configName = "orvo.cfg";
 constexpr const char* mainArtName = "orvo.ans";
-constexpr int menuEnter = 1;
-constexpr int menuQuit = 2;
+constexpr int menuEnter = 0;
+constexpr int menuQuit = 1;
 
-MenuSpec mainMenu;
+constexpr orvo::MenuItem mainMenu[] = {{"Enter a new message", 'E'}, {"Quit", 'Q'}};
+constexpr orvo::MenuColours mainMenuColours = {1, 15, 4};
 
 // A first command-line word "INIT", in any letter case, asks for setup mode.
-bool setupRequested() { return upperCase(paramStr(1)) == "INIT"; }
+bool setupRequested() { return orvo::upperCase(Text(orvo::commandWord(1))) == "INIT"; }
 
 // Warns the sysop on the local screen when the door has not been set up; the
 // missing file stops the program later, where it is opened.
 void warnWhenNotSetUp() {
-    if (!fileExists(configName) || !fileExists(messageStoreName)) {
+    if (!orvo::fileExists(configName) || !orvo::fileExists(messageStoreName)) {
         static const char warning[] = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n";
-        console.write(warning);
-        logToBoard(warning);
+        orvo::localWrite(warning);
+        orvo::logLine(warning);
     }
-}
-
-void fillMainMenu() {
-    mainMenu.count = 2;
-    mainMenu.items[1].text = "Enter a new message";
-    mainMenu.items[1].hotkey = 'E';
-    mainMenu.items[2].text = "Quit";
-    mainMenu.items[2].hotkey = 'Q';
-    mainMenu.bracketColour = 1;
-    mainMenu.textColour = 15;
-    mainMenu.barColour = 4;
 }
 
 // The art, the stored message with its author, and the menu's place.
 void drawMainScreen() {
-    clearScreen();
-    showAnsiFile(mainArtName);
-    setForeground(15);
+    orvo::clearScreen();
+    orvo::showArt(mainArtName);
+    orvo::setForeground(15);
     for (int i = 0; i < postingLines; ++i) {
-        gotoXY(6, static_cast<uint8_t>(3 + i));
-        writeCodes(messageRecord.messageLines[i]);
+        orvo::gotoXY(6, 3 + i);
+        orvo::print(messageRecord.messageLines[i].view());
     }
-    setForeground(1);
-    gotoXY(6, 9);
-    writeCodes("Posted by: ");
-    setForeground(15);
-    writeCodes(messageRecord.author);
-    gotoXY(28, 15);
+    orvo::setForeground(1);
+    orvo::gotoXY(6, 9);
+    orvo::print("Posted by: ");
+    orvo::setForeground(15);
+    orvo::print(messageRecord.author.view());
+    orvo::gotoXY(28, 15);
 }
 
 int runMainScreen() {
     drawMainScreen();
-    doorConfig.statusMessage = "Answer the question!";
-    showStatusText();
-    int result = menuSelect(mainMenu);
-    setBackground(0);
+    orvo::statusText("Answer the question!");
+    int result = orvo::menu(mainMenu, mainMenuColours);
+    orvo::setBackground(0);
     return result;
 }
 
@@ -84,8 +67,7 @@ int runMainScreen() {
 
 void messageDoorBody() {
     openStore();
-    refuseSpecialFile(mainArtName);
-    fillMainMenu();
+    orvo::refuseSpecialFile(mainArtName);
 
     for (;;) {
         int result = runMainScreen();

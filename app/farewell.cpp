@@ -1,15 +1,12 @@
 // The caller's last screen.
 #include "app/farewell.h"
 
-#include "door/door_state.h"
-#include "input/status_bar.h"
-#include "term/ansi.h"
-#include "term/pipe_codes.h"
+#include "orvo/input.h"
+#include "orvo/output.h"
 
 void showFarewell() {
-    clearScreen();
-    setForeground(9);
-    doorConfig.statusMessage = "Bye bye!";
-    showStatusText();
-    writeCodes("Returning to the board..");
+    orvo::clearScreen();
+    orvo::setForeground(9);
+    orvo::statusText("Bye bye!");
+    orvo::print("Returning to the board..");
 }

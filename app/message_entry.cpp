@@ -3,13 +3,10 @@
 #include "app/message_entry.h"
 
 #include "app/store_file.h"
-#include "door/door_state.h"
-#include "input/key_input.h"
-#include "input/status_bar.h"
-#include "support/strings.h"
-#include "term/ansi.h"
-#include "term/pipe_codes.h"
-#include "widgets/line_editor.h"
+#include "orvo/caller.h"
+#include "orvo/input.h"
+#include "orvo/output.h"
+#include "orvo/text_tools.h"
 
 namespace {
 
@@ -20,13 +17,13 @@ constexpr uint8_t promptColumn = 28;
 constexpr uint8_t promptRow = 15;
 
 void writeAt(uint8_t column, uint8_t row, const Text& text) {
-    gotoXY(column, row);
-    writeCodes(text);
+    orvo::gotoXY(column, row);
+    orvo::print(text.view());
 }
 
 // The two menu lines become the entry's hint.
 void showEntryHint() {
-    setForeground(15);
+    orvo::setForeground(15);
     writeAt(promptColumn, promptRow, "     5 lines max.      ");
     writeAt(promptColumn, promptRow + 1, "    Blank to quit      ");
 }
@@ -34,9 +31,9 @@ void showEntryHint() {
 // Blanks the old message and the "Posted by" line.
 void blankOldMessage() {
     for (uint8_t row = firstLineRow; row < firstLineRow + postingLines; ++row)
-        writeAt(fieldColumn, row, repeatChar(' ', lineLength));
-    writeAt(fieldColumn, 8, repeatChar(' ', 59));
-    writeAt(fieldColumn, 9, repeatChar(' ', 59));
+        writeAt(fieldColumn, row, orvo::repeatChar(' ', lineLength));
+    writeAt(fieldColumn, 8, orvo::repeatChar(' ', 59));
+    writeAt(fieldColumn, 9, orvo::repeatChar(' ', 59));
 }
 
 // Up to five lines; a blank one ends the entry early. Every line but the
@@ -44,31 +41,30 @@ void blankOldMessage() {
 void readLines(Text (&lines)[postingLines]) {
     for (int i = 0; i < postingLines; ++i) {
         uint8_t row = static_cast<uint8_t>(firstLineRow + i);
-        gotoXY(fieldColumn, row);
-        setForeground(15);
-        setBackground(1);
-        lines[i] = editLine(Text(), lineLength);
+        orvo::gotoXY(fieldColumn, row);
+        orvo::setForeground(15);
+        orvo::setBackground(1);
+        lines[i] = orvo::editLine("", lineLength).view();
         if (lines[i].empty() || i == postingLines - 1) return;
-        gotoXY(fieldColumn, row);
-        setBackground(0);
-        writeCodes(padRight(lines[i], lineLength));
+        orvo::gotoXY(fieldColumn, row);
+        orvo::setBackground(0);
+        orvo::print(orvo::padRight(lines[i], lineLength).view());
     }
 }
 
 bool confirmed() {
-    setBackground(0);
-    setForeground(15);
+    orvo::setBackground(0);
+    orvo::setForeground(15);
     writeAt(promptColumn, promptRow, "   Are you sure? [N]   ");
-    writeAt(promptColumn, promptRow + 1, repeatChar(' ', 23));
-    const uint8_t key = readKey().byte;
+    writeAt(promptColumn, promptRow + 1, orvo::repeatChar(' ', 23));
+    const uint8_t key = orvo::readKey().byte;
     return key == 'y' || key == 'Y';
 }
 
 }  // namespace
 
 bool enterMessage() {
-    doorConfig.statusMessage = "Entering a new message";
-    showStatusText();
+    orvo::statusText("Entering a new message");
     showEntryHint();
     blankOldMessage();
 
@@ -76,6 +72,6 @@ bool enterMessage() {
     readLines(lines);
     if (!confirmed()) return false;
 
-    storePosting(lines, callerInfo.handle);
+    storePosting(lines, Text(orvo::caller().handle));
     return true;
 }
