@@ -2,6 +2,7 @@
 
 #include "support/cp437.h"
 #include "support/strings.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -9,56 +10,28 @@ bool printable(uint8_t c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 25
 
 bool blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-// One UTF-8 character at s[i]: its code point and length, or false for a
-// byte that starts none (a stray continuation, an overlong form, a
-// surrogate, past U+10FFFF, or cut short).
-bool utf8Char(const uint8_t* s, int n, int i, uint32_t& cp, int& len) {
-    const uint8_t b = s[i];
-    uint32_t min = 0;
-    if (b < 0x80) {
-        cp = b;
-        len = 1;
-        return true;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        cp = b & 0x1F;
-        len = 2;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        cp = b & 0x0F;
-        len = 3;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        cp = b & 0x07;
-        len = 4;
-        min = 0x10000;
-    } else {
-        return false;
-    }
-    if (i + len > n) return false;
-    for (int k = 1; k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-}
-
 // The CP437 form of a UTF-8 text, when it has one: false when the text is
-// no valid UTF-8, or a character has no printable CP437 glyph.
+// no valid UTF-8 (the one decoder refuses a byte, or a character is cut
+// short), or a character has no printable CP437 glyph.
 bool cp437FromUtf8(const Text& raw, Text& out) {
     out = Text();
+    Utf8Decoder d;
     bool anyMultiByte = false;
-    for (int i = 0; i < raw.len;) {
-        uint32_t cp = 0;
-        int len = 0;
-        if (!utf8Char(raw.data, raw.len, i, cp, len)) return false;
-        const int c = unicodeToCp437(cp);
-        if (c < 0 || (len > 1 && !printable(static_cast<uint8_t>(c)))) return false;
-        anyMultiByte = anyMultiByte || len > 1;
+    for (int i = 0; i < raw.len; ++i) {
+        const uint8_t b = raw.data[i];
+        const bool underWay = d.missing != 0;
+        const int32_t cp = utf8Feed(d, b);
+        if (cp == utf8Nothing) {
+            if (d.missing == 0 || (underWay && b >= 0xC0)) return false;  // refused, or cut by a new one
+            continue;
+        }
+        if (underWay && b < 0x80) return false;  // cut short by an ASCII byte
+        const int c = unicodeToCp437(static_cast<uint32_t>(cp));
+        if (c < 0 || (b >= 0x80 && !printable(static_cast<uint8_t>(c)))) return false;
+        anyMultiByte = anyMultiByte || b >= 0x80;
         out.append(static_cast<char>(c));
-        i += len;
     }
-    return anyMultiByte;
+    return d.missing == 0 && anyMultiByte;
 }
 
 }  // namespace

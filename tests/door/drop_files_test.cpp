@@ -291,6 +291,9 @@ TEST_F(DropFile, TextsAreTakenAsPrintableCharactersUtf8AsCp437) {
         // A glyph CP437 has only as a control byte counts as none.
         {"a smiley stays as bytes", 3, "node/DOOR.SYS", doorSys("Jo \xE2\x98\xBA", "A"), "Jo \xE2\x98\xBA", "A"},
         {"CP437 bytes stay", 3, "node/DOOR.SYS", doorSys("Jos\x82", "A"), "Jos\x82", "A"},
+        // A character cut short, by ASCII or by the next lead byte, is no UTF-8.
+        {"UTF-8 cut short stays", 3, "node/DOOR.SYS", doorSys("Jos\xC3" "A \xC3\xA9", "\xC3\xC3\xA9"),
+         "Jos\xC3" "A \xC3\xA9", "\xC3\xC3\xA9"},
         {"UTF-8 longer than the field", 3, "node/DOOR.SYS",
          doorSys(std::string(25, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "A"),
          std::string(25, 'a') + "\x82\x82\x82\x82\x82", "A"},

@@ -159,6 +159,30 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
+// A watcher's terminal that sends Meta as the eighth bit, or as that byte's
+// UTF-8 form (stock xterm's Alt-C is "ã"), gave nothing for the sysop's Alt
+// keys; F1 and Page Up typed ";" and "I" at the caller.
+TEST(Attach, AltAsTheEighthBitOrItsUtf8FormActsAndF1TypesNothing) {
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
+    w.type("\xc3\xa3");  // Alt-C as UTF-8
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode initiated]")) << dump(call.sc.caller);
+    w.type("\x1bOP\x1b[5~ok");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "ok")) << dump(call.sc.caller);
+    for (int r = 1; r <= 25; ++r) {
+        if (call.sc.caller.rowText(r).find("ok") != std::string::npos) {
+            EXPECT_EQ(call.sc.caller.rowText(r).find(";I"), std::string::npos) << dump(call.sc.caller);
+        }
+    }
+    w.type("\xe3");  // Alt-C as one byte
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    w.type("\xeb");  // Alt-K as one byte
+    EXPECT_EQ(call.door.waitExit(exitMs), 69);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
 // The other sysop keys from a watcher: Alt-K kicks the caller with the
 // door's kick code, Alt-Z shows the key help on the status bar and takes it
 // away again.
