@@ -4,11 +4,15 @@
 #include "tests/harness/other_user.h"
 #include "tests/harness/watcher_process.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sys/syscall.h>
+#include <thread>
 #include <tuple>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,58 @@ bool watcherShows(WatcherProcess& w, DoorProcess& door, Screens& sc, const std::
         sc.update(door);
     }
 }
+
+// The same within a bound of its own, without feeding the caller's screen
+// (a flood's echo is far more than the test needs to look at).
+bool watcherShowsWithin(WatcherProcess& w, DoorProcess& door, const std::string& text, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        for (int r = 1; r <= w.screen().rows(); ++r)
+            if (w.screen().rowText(r).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        w.pump(10);
+        door.pump(5);
+    }
+}
+
+// A caller who sends without pause at bytesPerSecond, in slices of 10 ms,
+// from a thread of its own; what the link took is counted.
+class Flood {
+public:
+    Flood(int fd, const std::string& pattern, std::size_t bytesPerSecond)
+        : thread_([this, fd, pattern, bytesPerSecond] {
+              std::string slice;
+              while (slice.size() < bytesPerSecond / 100) slice += pattern;
+              auto next = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  std::size_t off = 0;
+                  while (off < slice.size() && !stop_) {
+                      ssize_t n = ::send(fd, slice.data() + off, slice.size() - off, MSG_DONTWAIT | MSG_NOSIGNAL);
+                      if (n > 0) {
+                          off += static_cast<std::size_t>(n);
+                          sent_ += static_cast<std::size_t>(n);
+                      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                          return;  // the door has gone
+                      } else {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      }
+                  }
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          }) {}
+    ~Flood() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::size_t sent() const { return sent_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_;
+};
 
 struct Call {
     Board board;
@@ -156,6 +212,43 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     WatcherProcess& w = t.w;
     w.type("\x1b" "h");
     EXPECT_EQ(call.door.waitExit(exitMs), 0);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+// The fault: a caller who kept sending held the door on the link (a read
+// and polls for every byte, the attach socket never looked at): the
+// watchers' screens stood still and a watcher's Alt-H did nothing for as
+// long as the flood lasted.
+TEST(Attach, ACallerFloodingTheLineEditorLeavesTheWatchersScreenAndKeysWorking) {
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
+    call.door.sendCaller("E");
+    ASSERT_TRUE(watcherShowsWithin(w, call.door, "Blank to quit", waitMs)) << screenDump(w.screen());
+
+    // A character and its Backspace: the editor echoes both and never ends.
+    constexpr std::size_t rate = 1u << 20;
+    Flood flood(call.door.callerFd(), "x\b", rate);
+    const auto start = std::chrono::steady_clock::now();
+    watcherShowsWithin(w, call.door, "no such text", 1000);  // the flood is on
+
+    // The watcher's keys act and its screen follows within the usual time:
+    // Alt-Z puts the key help on the status bar and takes it away again.
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShowsWithin(w, call.door, "alt-k / kick", 3000)) << screenDump(w.screen());
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShowsWithin(w, call.door, "[time]", 3000)) << screenDump(w.screen());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t taken = flood.sent();
+    // The door kept taking the flood meanwhile (most of the rate at least).
+    EXPECT_GE(static_cast<double>(taken), 0.5 * rate * seconds) << taken << " bytes in " << seconds << " s";
+
+    // Alt-H hangs the call up in the middle of it.
+    w.type("\x1b" "h");
+    EXPECT_EQ(call.door.waitExit(3000), 0) << "the call hung up within the usual time";
+    flood.stop();
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
