@@ -16,7 +16,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,9 +159,8 @@ bool PosixPlatform::attachTerminal(int fd) {
 }
 
 void PosixPlatform::measureTerminal() {
-    winsize ws;
-    if (viewFd_ >= 0 && ::ioctl(viewFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        view_.resize(ws.ws_row, ws.ws_col);
+    int rows = 0, columns = 0;
+    if (terminalSize(viewFd_, rows, columns)) view_.resize(rows, columns);
 }
 
 void PosixPlatform::start(bool stdioIsNotLink) {
@@ -370,6 +368,7 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
     const bool wakeOnKey = wakeOn == WakeOn::anyInput;
     const uint64_t deadline = monotonicMs() + maxMs;
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
+    const bool linkUp = link.inputDescriptor() >= 0;
     for (;;) {
         checkSignals();
         if (terminalResized) {
@@ -381,9 +380,11 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
         readKeyboard();
         // The pump may have read the caller's byte that came just now.
         if (link.inputBuffered() && wakeOnInput) break;
-        // The caller's hang-up (the signal of a terminal line) is for the
-        // key wait to act on.
+        // The caller's hang-up (the signal of a terminal line, or the link
+        // lost in the pump just now, whose descriptor then leaves the poll)
+        // is for the key wait to act on.
         if (hangupSignalled && wakeOnInput) break;
+        if (linkUp && link.inputDescriptor() < 0 && wakeOnInput) break;
         // So is a caller's screen to draw again.
         if (callerRepaintDue_ && wakeOnKey) break;
         if (keys_.hasKey() && wakeOnKey) break;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/descriptors.h"
 #include "platform/monotonic_clock.h"
 #include "platform/terminal_modes.h"
 
@@ -121,6 +122,12 @@ bool PosixLink::openSetting(const LinkSetting& s) {
     case LinkSetting::Kind::stdio: return openStdio(STDIN_FILENO, STDOUT_FILENO);
     case LinkSetting::Kind::descriptor:
         if (s.fd == STDIN_FILENO || s.fd == STDOUT_FILENO) return openStdio(s.fd, s.fd);
+        // Only a descriptor the board passed on: one the door opened itself
+        // under that number is never the caller's.
+        if (!descriptorIsOpen(s.fd)) {
+            openErrno_ = EBADF;
+            return false;
+        }
         return openDescriptors(s.fd, s.fd);
     case LinkSetting::Kind::device: return openDevice(s.path);
     case LinkSetting::Kind::listener: return acceptCaller(s.tcpPort);
