@@ -93,6 +93,7 @@ public:
     bool multitaskerAnswers(Multitasker m) override;
     void releaseTimeSlice(unsigned maxMs) override;
     void present() override;
+    void writeLocalConsole(const char* bytes, size_t n, bool plainCopy) override;
     void waitForInput(unsigned maxMs) override;
     void waitForCallerByte(unsigned maxMs) override;
     bool takeCallerRepaint() override {
@@ -543,6 +544,14 @@ void PosixPlatform::waitForLink(LinkWait& wait) {
     }
     present();
     pollOnce(wait.timeoutMs, wait.fds, wait.count);
+}
+
+// The local console is drawn on the sysop's terminal at the next present().
+void PosixPlatform::writeLocalConsole(const char* bytes, size_t n, bool plainCopy) {
+    auto* echo = console.echo;
+    if (!plainCopy) console.echo = nullptr;
+    console.write(bytes, static_cast<int>(n));
+    console.echo = echo;
 }
 
 void PosixPlatform::present() {

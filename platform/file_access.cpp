@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/board_log.h"
-#include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 
@@ -83,8 +82,8 @@ void resetWithRetry(TextFile& file) {
         if (file.notAFile()) notAFileError(file.name());
         if (!file.heldByAnother()) runtimeError(err, file.name());
         if (++failures == retryLimit) {
-            console.write("Error accessing file!");
-            console.write("\r\n");
+            static constexpr char shown[] = "Error accessing file!\r\n";
+            platform().writeLocalConsole(shown, sizeof shown - 1);
             static char line[320];
             std::snprintf(line, sizeof line, "Error accessing file! (%s is held locked by another program)",
                           file.name());

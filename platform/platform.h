@@ -66,6 +66,12 @@ public:
     // Redraws what changed of the local console on the sysop's terminal.
     virtual void present() = 0;
 
+    // Writes bytes on the local console, where the sysop sees them (a text
+    // file bound to the console, a file error's line, a run-time error
+    // report). With `plainCopy` false the console's plain-text copy leaves
+    // them out.
+    virtual void writeLocalConsole(const char* bytes, size_t n, bool plainCopy = true) = 0;
+
     // True once after the caller's screen was lost (the program was stopped
     // and continued on the caller's terminal line): the door draws it again.
     virtual bool takeCallerRepaint() { return false; }

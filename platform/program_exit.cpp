@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/board_log.h"
-#include "sysop/console.h"
 #include "platform/platform.h"
 
 namespace {
@@ -106,16 +105,16 @@ void runtimeError(int code, const char* fileName) {
     // elsewhere as well (standard error, so scripts find it where errors
     // belong); the console's plain-text copy then leaves it out.
     Platform* p = currentPlatform();
-    const bool elsewhere = p && p->reportRuntimeErrorElsewhere(report, static_cast<std::size_t>(n));
-    auto* echo = console.echo;
-    if (elsewhere) console.echo = nullptr;
+    if (!p) {  // no console to write it on: standard error is the one place left
+        std::fprintf(stderr, "%.*s\n", n, report);
+        throw ProgramExit{code};
+    }
+    const bool elsewhere = p->reportRuntimeErrorElsewhere(report, static_cast<std::size_t>(n));
     // On the local console, where the sysop sees it; the platform draws it
     // on the sysop's terminal at the end.
-    console.writeChar(13);
-    console.writeChar(10);
-    console.write(report, n);
-    console.writeChar(13);
-    console.writeChar(10);
-    console.echo = echo;
+    char line[sizeof report + 4] = "\r\n";
+    std::memcpy(line + 2, report, static_cast<std::size_t>(n));
+    std::memcpy(line + 2 + n, "\r\n", 2);
+    p->writeLocalConsole(line, static_cast<std::size_t>(n) + 4, !elsewhere);
     throw ProgramExit{code};
 }

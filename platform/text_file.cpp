@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sysop/console.h"
 #include "platform/file_open.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
@@ -276,7 +275,7 @@ int TextFile::write(const char* bytes, std::size_t n) {
     if (!isOpen()) return rtFileNotOpen;
     if (!writing_) return rtFileNotOpenForOutput;
     if (console_) {
-        for (std::size_t i = 0; i < n; ++i) console.writeChar(static_cast<uint8_t>(bytes[i]));
+        platform().writeLocalConsole(bytes, n);
         return 0;
     }
     while (n > 0) {

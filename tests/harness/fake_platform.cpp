@@ -137,6 +137,13 @@ int FakePlatform::readConsoleLine(Text& line, int capacity) { return consoleRead
 
 void FakePlatform::present() { ++presentCalls; }
 
+void FakePlatform::writeLocalConsole(const char* bytes, size_t n, bool plainCopy) {
+    auto* echo = console.echo;
+    if (!plainCopy) console.echo = nullptr;
+    console.write(bytes, static_cast<int>(n));
+    console.echo = echo;
+}
+
 std::vector<FakeCall> FakePlatform::callsNamed(const std::string& name) const {
     std::vector<FakeCall> out;
     for (const auto& c : calls)

@@ -112,6 +112,8 @@ public:
     bool multitaskerAnswers(Multitasker m) override;
     void releaseTimeSlice(unsigned maxMs) override;
     void present() override;
+    // Writes the console, as the real platform does.
+    void writeLocalConsole(const char* bytes, size_t n, bool plainCopy) override;
     void waitForInput(unsigned maxMs) override;
     void waitForCallerByte(unsigned maxMs) override;
     // Recorded as platform calls ("openAttachEndpoint" with its node in

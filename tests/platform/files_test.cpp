@@ -303,6 +303,7 @@ TEST(TextFileReplacing, ASymbolicLinkKeepsPointingAtTheNewFile) {
 
 TEST(TextFileConsole, EmptyNameWritesOnTheLocalConsole) {
     resetProgramState();
+    FakePlatform fake;  // the local console is the platform's to write on
     TextFile f;
     f.assign(Text(""));
     ASSERT_EQ(f.rewrite(), 0);
