@@ -11,10 +11,16 @@
 #include "input/time_limit.h"
 #include "sysop/console.h"
 #include "platform/platform.h"
+#include "platform/program_exit.h"
 #include "serial/fossil_port.h"
 #include "door/multitasker.h"
 #include "support/strings.h"
 #include "term/output.h"
+
+void initDoor() {
+    setExitHandler(doorExit);
+    initDoorSettings();
+}
 
 void startDoor() {
     sessionState.inactivityWarned = false;

@@ -106,7 +106,7 @@ int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
 }
 
 void runSession(const DoorInfo& info, DoorBody body) {
-    initDoorSettings();
+    initDoor();
     if (info.commandWords) info.commandWords();
     // The help screen is answered outside a door folder too.
     if (helpRequested()) showCommandHelp();

@@ -15,7 +15,7 @@ struct ProgramExit {
 
 using ExitHandler = void (*)();
 
-// Installs the one exit handler (initDoorSettings installs doorExit).
+// Installs the one exit handler (initDoor installs doorExit).
 void setExitHandler(ExitHandler handler);
 // Runs the exit handler if it has not run yet in this run.
 void runExitHandler();
