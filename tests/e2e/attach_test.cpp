@@ -14,6 +14,8 @@
 #include <tuple>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -166,7 +168,9 @@ TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
         }
     }
     w.type("\x1b" "c");
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
 
     // Ctrl-] detaches: 0, the terminal as it was, the call goes on.
     w.type("\x1d");
@@ -270,10 +274,64 @@ TEST(Attach, AltAsTheEighthBitOrItsUtf8FormActsAndF1TypesNothing) {
         }
     }
     w.type("\xe3");  // Alt-C as one byte
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
     w.type("\xeb");  // Alt-K as one byte
     EXPECT_EQ(call.door.waitExit(exitMs), 69);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+// Processes that connect to a door's socket and close again at once, in a
+// loop, each in a child of its own; killed when this ends.
+struct ConnectCloseLoops {
+    std::vector<pid_t> pids;
+    ConnectCloseLoops(const std::string& socketPath, int count) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (;;) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    if (fd < 0) continue;
+                    (void)!::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+                    ::close(fd);
+                }
+            }
+            if (pid > 0) pids.push_back(pid);
+        }
+    }
+    ~ConnectCloseLoops() {
+        for (pid_t pid : pids) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// The fault: eight processes of the door's user connecting to the watchers'
+// socket and closing again in a loop held the door in taking them one after
+// another: most of a caller's keys were not echoed within seconds.
+TEST(Attach, AConnectAndCloseLoopAtTheSocketNeverStallsTheCall) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    call.door.sendCaller("E");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "Blank to quit")) << dump(call.sc.caller);
+    ASSERT_TRUE(call.board.dir.exists(".orvo-attach/node1"));
+    ConnectCloseLoops loops(call.board.dir.path() + "/.orvo-attach/node1", 8);
+    ASSERT_EQ(loops.pids.size(), 8u);
+    call.door.pump(300);  // the loops are on
+
+    const std::string keys = "abcdefghijklmno";
+    int late = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        call.door.sendCaller(keys.substr(i, 1));
+        if (!waitCallerScreen(call.door, call.sc, keys.substr(0, i + 1), 3000)) ++late;
+    }
+    EXPECT_EQ(late, 0) << "keys not echoed within 3 s: " << late << " of " << keys.size() << "\n"
+                       << dump(call.sc.caller);
+    call.door.signal(SIGTERM);
+    EXPECT_EQ(call.door.waitExit(exitMs), 128 + SIGTERM);
 }
 
 // The other sysop keys from a watcher: Alt-K kicks the caller with the
