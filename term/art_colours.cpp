@@ -41,6 +41,34 @@ void finishColours(ArtColours& s, CallerBytes caller, void* context) {
     s.length = 0;
 }
 
+// A sequence that lies whole in the block from `at` (ESC "[", parameter
+// bytes, a final byte) and that the held way would take to its final byte,
+// passed in one go: the local screen draws it as one piece, and the caller
+// gets what the held way gives (the change a colour change makes, any
+// other sequence as it is). Returns the bytes it took; 0 leaves the
+// sequence to the held way.
+size_t wholeSequence(const uint8_t* bytes, size_t at, size_t n, CallerBytes caller, void* context) {
+    if (at + 1 == n || bytes[at + 1] != '[') return 0;
+    size_t k = at + 2;
+    while (k < n && isParameter(bytes[k])) ++k;
+    // The held way holds ESC, "[" and the parameters, up to artSequenceMost.
+    if (k == n || k - at > artSequenceMost || bytes[k] < 0x40 || bytes[k] > 0x7E) return 0;
+    const size_t length = k + 1 - at;
+    if (bytes[k] == 'm') {
+        const uint8_t before = console.textAttr;
+        localPutBlock(bytes + at, length);
+        uint8_t seq[colourSequenceMost];
+        const size_t changed = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
+        sessionState.callerColoursKnown = true;
+        if (changed != 0) caller(context, seq, changed);
+        return length;
+    }
+    settle(caller, context);
+    caller(context, bytes + at, length);
+    localPutBlock(bytes + at, length);
+    return length;
+}
+
 }  // namespace
 
 void releaseArt(ArtColours& s, CallerBytes caller, void* context) {
@@ -56,6 +84,24 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
     }
     size_t i = 0;
     while (i < n) {
+        if (s.length == 0 && sessionState.callerColoursKnown) {
+            // Text, colour changes and cursor positions as the local
+            // screen's block path takes them: the caller gets the bytes as
+            // they are but each colour change as the change it made.
+            ColourChanges changes;
+            const size_t taken = localPutArt(bytes + i, n - i, changes);
+            size_t from = i;
+            for (size_t c = 0; c < changes.count; ++c) {
+                const ColourChanges::Change& change = changes.change[c];
+                if (i + change.at > from) caller(context, bytes + from, i + change.at - from);
+                uint8_t seq[colourSequenceMost];
+                if (const size_t k = colourSequence(change.before, change.after, true, seq)) caller(context, seq, k);
+                from = i + change.end;
+            }
+            if (i + taken > from) caller(context, bytes + from, i + taken - from);
+            i += taken;
+            if (taken > 0) continue;
+        }
         if (s.length == 0) {
             const void* hit = std::memchr(bytes + i, esc, n - i);
             const size_t end = hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes) : n;
@@ -64,6 +110,10 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
                 localPutBlock(bytes + i, end - i);
             }
             if (end == n) return;
+            if (const size_t taken = wholeSequence(bytes, end, n, caller, context)) {
+                i = end + taken;
+                continue;
+            }
             hold(s, esc);
             i = end + 1;
             continue;

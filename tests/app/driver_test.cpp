@@ -415,6 +415,50 @@ TEST_F(Driver, VtTerminalShowsTheMainScreenEditorAndFarewellInPlace) {
     EXPECT_EQ(field(after, authorOffset), "JackH");
 }
 
+// On a terminal whose own background is white (stock xterm) the title, the
+// last caller's message, its author, the hot-key letters and "Quit" were
+// bold white on white: the door's resets left the terminal's own colours in
+// force, and only the lightbar named a background. Both kinds of terminal
+// now show the local screen, no cell in the terminal's own colours, and the
+// end of the call hands the terminal back in them.
+TEST_F(Driver, MainScreenAndEditorOnALightAndAnAnsiBbsTerminalAreTheLocalScreen) {
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/demo/orvo.ans", std::ios::binary);
+    std::stringstream art;
+    art << in.rdbuf();
+    dir.write("orvo.ans", art.str());
+    store(storedRecord(dir.file("bull.ans"), "older words", "Someone"));
+    struct Terminal {
+        const char* name;
+        VtermScreen::Kind kind;
+        VtermScreen::Defaults defaults;
+    };
+    const Terminal terminals[] = {{"ANSI-BBS", VtermScreen::Kind::ansiBbs, VtermScreen::Defaults::dark},
+                                  {"xterm, light", VtermScreen::Kind::vt, VtermScreen::Defaults::light}};
+    const auto check = [&](const char* where) {
+        for (const Terminal& t : terminals) {
+            VtermScreen caller(25, 80, t.kind, t.defaults);
+            caller.feed(fake.sent);
+            EXPECT_EQ(caller.diffAgainstConsole(1, 23), "") << t.name << ", " << where;
+            EXPECT_EQ(caller.defaultCells(1, 23), "") << t.name << ", " << where;
+        }
+    };
+    atMenu(fake, [&] {
+        check("main screen");
+        fake.thenLink("E").thenLink("Hello there");
+        fake.thenDo([&] { check("editor"); });
+        fake.thenLink("\r\n").thenLink("\r\n").thenLink("Y");
+        atMenu(fake, [&] {
+            check("main screen after the posting");
+            fake.thenLink("Q");
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    VtermScreen caller(25, 80, VtermScreen::Kind::vt, VtermScreen::Defaults::light);
+    caller.feed(fake.sent);
+    caller.feed("board text");  // what the board writes next is in the terminal's own colours
+    EXPECT_EQ(caller.attrAt(1, caller.cursorY()), 0x70);
+}
+
 // A UTF-8 caller sees the CP437 art, texts, lightbar and echo as their
 // glyphs, and types UTF-8 that is stored as CP437, byte for byte as a CP437
 // caller's posting would be.

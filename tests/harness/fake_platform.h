@@ -113,6 +113,10 @@ public:
     void present() override;
     void waitForInput(unsigned maxMs) override;
     void waitForCallerByte(unsigned maxMs) override;
+    // Recorded as platform calls ("openAttachEndpoint" with its node in
+    // `port`, "sessionHasNoCallerLink"); the fake has no watchers.
+    void openAttachEndpoint(int node) override;
+    void sessionHasNoCallerLink() override;
 
     // One idle wait: performs the next script step.
     void idle();

@@ -64,14 +64,18 @@ const Cp437Table& cp437() {
 // PC colour number for each ANSI colour 0..7.
 constexpr uint8_t pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-uint8_t pcForeground(const VTermScreenCell& cell) {
+// The terminal's own colours as PC colours: grey on black, or black on white
+// for a light terminal.
+uint8_t pcForeground(const VTermScreenCell& cell, bool light) {
+    if (light && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return cell.attrs.bold ? 8 : 0;
     int idx = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg) ? 7 : cell.fg.indexed.idx;
     uint8_t pc = pcOfAnsi[idx & 7];
     if (cell.attrs.bold || (idx >= 8 && idx < 16)) pc |= 8;
     return pc;
 }
 
-uint8_t pcBackground(const VTermScreenCell& cell) {
+uint8_t pcBackground(const VTermScreenCell& cell, bool light) {
+    if (light && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return 7;
     int idx = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || !VTERM_COLOR_IS_INDEXED(&cell.bg) ? 0 : cell.bg.indexed.idx;
     return pcOfAnsi[idx & 7];
 }
@@ -97,11 +101,18 @@ std::string cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
-VtermScreen::VtermScreen(int rows, int columns, Kind kind) : rows_(rows), columns_(columns), kind_(kind) {
+VtermScreen::VtermScreen(int rows, int columns, Kind kind, Defaults defaults)
+    : rows_(rows), columns_(columns), kind_(kind), light_(defaults == Defaults::light) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, ignoreOutput, nullptr);
     screen_ = vterm_obtain_screen(vt_);
+    if (light_) {
+        VTermColor black, white;
+        vterm_color_rgb(&black, 0, 0, 0);
+        vterm_color_rgb(&white, 255, 255, 255);
+        vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+    }
     vterm_screen_reset(screen_, 1);
 }
 
@@ -193,7 +204,7 @@ uint8_t VtermScreen::charAt(int c, int r) const {
 uint8_t VtermScreen::attrAt(int c, int r) const {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-    uint8_t fg = pcForeground(cell), bg = pcBackground(cell);
+    uint8_t fg = pcForeground(cell, light_), bg = pcBackground(cell, light_);
     if (cell.attrs.reverse) {
         uint8_t t = fg & 7;
         fg = bg;
@@ -247,4 +258,21 @@ std::string VtermScreen::diffAgainstConsole(int firstRow, int lastRow) const {
         out += "  terminal: |" + rowUtf8(r) + "|\n";
     }
     return out;
+}
+
+std::string VtermScreen::defaultCells(int firstRow, int lastRow) const {
+    int count = 0;
+    std::string first;
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int c = 1; c <= columns_; ++c) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+            const bool glyph = cell.chars[0] != 0 && cell.chars[0] != ' ';
+            const bool inDefaults = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || (glyph && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+            if (!inDefaults) continue;
+            if (count++ == 0)
+                first = "row " + std::to_string(r) + " column " + std::to_string(c) + " " + shown(charAt(c, r)) +
+                        (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? " on the terminal's background" : " in its foreground");
+        }
+    return count == 0 ? "" : std::to_string(count) + " cells in the terminal's own colours, the first at " + first;
 }

@@ -13,6 +13,11 @@
 // Kind::vtUtf8 is the same terminal taking UTF-8: bytes go through as they
 // are, without the CP437 conversion.
 //
+// With Defaults::light the terminal's own colours are black on white, as
+// stock xterm's and many desktop terminals' are: a cell in them reads as
+// foreground 0 or background 7, so it differs from the local screen's grey on
+// black, and defaultCells() lists every such cell.
+//
 // Rows and columns count from 1. Colours come back as PC attributes
 // (foreground bits 0-3, background bits 4-6, blink bit 7), so a screen can be
 // compared cell by cell with the local console.
@@ -41,8 +46,10 @@ std::string cp437ToUtf8(std::string_view bytes);
 class VtermScreen {
 public:
     enum class Kind { ansiBbs, vt, vtUtf8 };
+    enum class Defaults { dark, light };
 
-    explicit VtermScreen(int rows = 25, int columns = 80, Kind kind = Kind::ansiBbs);
+    explicit VtermScreen(int rows = 25, int columns = 80, Kind kind = Kind::ansiBbs,
+                         Defaults defaults = Defaults::dark);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
@@ -70,6 +77,10 @@ public:
     // Returns "" when they agree, else a readable list of the rows that
     // differ with both versions and the first differing cell of each.
     std::string diffAgainstConsole(int firstRow = 1, int lastRow = 25) const;
+    // The cells of rows firstRow..lastRow in the terminal's own colours: its
+    // background anywhere, its foreground under a glyph. "" when none is;
+    // else the count and the first of them.
+    std::string defaultCells(int firstRow = 1, int lastRow = 25) const;
 
 private:
     void write(std::string_view utf8);
@@ -81,6 +92,7 @@ private:
     VTermScreen* screen_ = nullptr;
     int rows_, columns_;
     Kind kind_;
+    bool light_;
     // The wrapper's own view of the byte stream: 0 text, 1 after ESC,
     // 2 inside ESC [ (the sequence so far held back in pending_).
     int state_ = 0;

@@ -127,6 +127,30 @@ TEST_F(GoldenScreen, DarkAfterBrightKeepsTheCallersBackground) {
     EXPECT_EQ(consoleAttr(7, 1), 0x14);
 }
 
+// A More prompt over art on blue, with blinking rows and the art's own
+// resets: the rest of the art was on black for the caller and on blue for the
+// sysop, and after a reset a light terminal showed its own white background.
+TEST_F(GoldenScreen, MorePromptOverColouredArtOnALightAndAnAnsiBbsTerminal) {
+    std::string art = ESC + "[0;1;37;44m" + ESC + "[2J";
+    for (int i = 1; i <= 30; ++i) {
+        if (i % 7 == 0) art += ESC + "[0m";
+        if (i % 5 == 0) art += ESC + "[5;33m";
+        if (i % 9 == 0) art += "|B1|14";
+        art += "row " + std::to_string(i) + " of the art" + ESC + "[K\r\n";
+    }
+    dir.write("ART.ANS", art);
+    fake.thenLink("\r");
+    showAnsiFile("ART");
+    for (auto [kind, defaults] : {std::pair{VtermScreen::Kind::ansiBbs, VtermScreen::Defaults::dark},
+                                  std::pair{VtermScreen::Kind::vt, VtermScreen::Defaults::light}}) {
+        VtermScreen terminal(25, 80, kind, defaults);
+        terminal.feed(fake.sent);
+        EXPECT_EQ(terminal.diffAgainstConsole(1, 24), "");
+        EXPECT_EQ(terminal.defaultCells(1, 24), "");
+    }
+    EXPECT_NE(fake.sent.find("ore [Y/n]?"), std::string::npos);
+}
+
 TEST(VtermHarness, ActsAsAnAnsiBbsTerminal) {
     VtermScreen t;
     t.feed("abc" + ESC + "[u");  // nothing saved: stays
