@@ -168,7 +168,9 @@ TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
         }
     }
     w.type("\x1b" "c");
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
 
     // Ctrl-] detaches: 0, the terminal as it was, the call goes on.
     w.type("\x1d");
@@ -272,7 +274,9 @@ TEST(Attach, AltAsTheEighthBitOrItsUtf8FormActsAndF1TypesNothing) {
         }
     }
     w.type("\xe3");  // Alt-C as one byte
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
     w.type("\xeb");  // Alt-K as one byte
     EXPECT_EQ(call.door.waitExit(exitMs), 69);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();

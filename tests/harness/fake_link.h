@@ -51,6 +51,7 @@ public:
     void pump() override {}
     void shutdown() override {}
     void setHandleOverride(int fd) override;
+    const char* terminalType() const override;
 
 private:
     FakeCall& record(const char* name);
