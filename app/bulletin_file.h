@@ -3,10 +3,10 @@
 #pragma once
 
 #include "app/message_store.h"
-#include "platform/files.h"
+#include "orvo/files.h"
 
 // Writes the bulletin's lines for `record` into an open file, each checked.
-void writeBulletinLines(TextFile& file, const MessageRecord& record);
+void writeBulletinLines(orvo::TextFile& file, const MessageRecord& record);
 
 // The one way the bulletin is written: the new file beside the old one,
 // flushed to the disk, then renamed over it, so the board (or another node)
@@ -23,5 +23,5 @@ public:
     const char* name() const { return file_.name(); }
 
 private:
-    TextFile file_;
+    orvo::TextFile file_;
 };

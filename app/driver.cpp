@@ -31,6 +31,8 @@ bool setupRequested() { return orvo::upperCase(Text(orvo::commandWord(1))) == "I
 // Warns the sysop on the local screen when the door has not been set up; the
 // missing file stops the program later, where it is opened.
 void warnWhenNotSetUp() {
+    // Whether they are there, not whether they open now: an unreadable or
+    // locked file is its own error where it is opened.
     if (!orvo::fileExists(configName) || !orvo::fileExists(messageStoreName)) {
         static const char warning[] = "The sysop has not initalized Orvo's PLOV. KICK HIS ASS!\r\n";
         orvo::localWrite(warning);

@@ -2,14 +2,11 @@
 
 #include <cstring>
 
-#include "door/door_state.h"
-#include "input/status_bar.h"
-#include "sysop/console.h"
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/program_exit.h"
-#include "platform/file_access.h"
-#include "support/strings.h"
+#include "orvo/door.h"
+#include "orvo/files.h"
+#include "orvo/input.h"
+#include "orvo/local.h"
+#include "orvo/text_tools.h"
 
 MessageRecord messageRecord;
 
@@ -32,56 +29,53 @@ constexpr const char* bottomArtName = "bottom.ans";
 constexpr int16_t setupTextWidth = 78;
 
 void writeLine(const Text& text) {
-    console.write(text.chars(), text.len);
-    console.write("\r\n");
+    orvo::localWrite(text.view());
+    orvo::localWrite("\r\n");
 }
 
-void writePlain(const char* text) { console.write(text); }
+void writePlain(const char* text) { orvo::localWrite(text); }
 
 // Reads the five lines of an art file into `lines`. Every step is checked, so
 // a missing file stops the program before the store is touched. Each line is
 // read into a fresh text and then copied, so only the line's own bytes reach
 // the record.
 void loadArtLines(const char* name, Text (&lines)[artPartLines]) {
-    TextFile art;
-    art.assign(name);
-    int err = art.reset();
-    if (art.notAFile()) notAFileError(name);
-    ioCheck(err, art.name());
+    orvo::TextFile art;
+    int err = art.openForReading(name);
+    if (art.notAFile()) orvo::notAFileError(name);
+    orvo::checkFile(err, art.name());
     for (Text& target : lines) {
         Text line;
-        ioCheck(art.readLine(line, 255), art.name());
+        orvo::checkFile(art.readLine(line), art.name());
         target = line;
     }
-    ioCheck(art.close(), art.name());
+    orvo::checkFile(art.close(), art.name());
 }
 
 void writeStore() {
-    RecordFile store;
-    store.assign(messageStoreName, sizeof(MessageRecord));
-    int err = store.rewrite();
-    if (store.notAFile()) notAFileError(messageStoreName);
-    ioCheck(err, store.name());
-    ioCheck(store.writeRecord(&messageRecord), store.name());
-    ioCheck(store.close(), store.name());
+    orvo::SharedRecords store;
+    int err = store.create(messageStoreName, sizeof(MessageRecord));
+    if (store.notAFile()) orvo::notAFileError(messageStoreName);
+    orvo::checkFile(err, messageStoreName);
+    orvo::checkFile(store.write(0, &messageRecord), messageStoreName);
+    orvo::checkFile(store.close(), messageStoreName);
 }
 
 }  // namespace
 
 [[noreturn]] void runSetup() {
-    doorConfig.statusMessage = "Init'ing Orvo's PLOV";
-    showStatusText();
+    orvo::statusText("Init'ing Orvo's PLOV");
 
     // A fresh record: every byte 0, so the bytes behind each text are written
     // as 0 too.
     std::memset(static_cast<void*>(&messageRecord), 0, sizeof messageRecord);
 
-    writeLine(centerText("Orvo's PLOV Init", setupTextWidth));
+    writeLine(orvo::centerText("Orvo's PLOV Init", setupTextWidth));
     writeLine("");
-    writeLine(centerText("Ya know.. This is a _very_ simple program. the hardest part is the", setupTextWidth));
-    writeLine(centerText("Comm routines which was covered by a door driver. and youll prolly", setupTextWidth));
-    writeLine(centerText("never see this config part again so why waste exe space with pretty", setupTextWidth));
-    writeLine(centerText("init options? this gets the job done nice and easy. :) ", setupTextWidth));
+    writeLine(orvo::centerText("Ya know.. This is a _very_ simple program. the hardest part is the", setupTextWidth));
+    writeLine(orvo::centerText("Comm routines which was covered by a door driver. and youll prolly", setupTextWidth));
+    writeLine(orvo::centerText("never see this config part again so why waste exe space with pretty", setupTextWidth));
+    writeLine(orvo::centerText("init options? this gets the job done nice and easy. :) ", setupTextWidth));
     writeLine("");
     writeLine("Where do you want the file to be made? eg: c:\\plov\\plov.ans");
     writePlain("Des: ");
@@ -89,7 +83,7 @@ void writeStore() {
     // Read into a fresh text: line editing leaves erased bytes behind the
     // text, which must not reach the record.
     Text path;
-    ioCheck(platform().readConsoleLine(path, 255), "");
+    orvo::checkFile(orvo::readLocalLine(path, 255), "");
     messageRecord.bulletinPath = path;
 
     writePlain("Loading top.ans..");
@@ -101,5 +95,5 @@ void writeStore() {
     writeLine("loaded");
 
     writeStore();
-    haltProgram(0);
+    orvo::exitDoor(orvo::exitDone);
 }

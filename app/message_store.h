@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "support/short_string.h"
+#include "orvo/short_string.h"
+
+using orvo::Text;
 
 // The lines of a posting, and of each of the sysop's two art parts that
 // frame it in the bulletin (top.ans, bottom.ans).

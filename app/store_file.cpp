@@ -6,31 +6,26 @@
 #include "app/bulletin_file.h"
 #include "app/farewell.h"
 #include "app/message_store.h"
-#include "platform/files.h"
-#include "platform/program_exit.h"
-#include "platform/file_access.h"
+#include "orvo/files.h"
 
 namespace {
 
-RecordFile storeFile;
+orvo::SharedRecords storeFile;
 StoreStepFault stepFault = nullptr;
 
 // Another program holds the store past the retry: the caller is sent back to
 // the board politely, the sysop reads why.
 [[noreturn]] void storeHeldElsewhere() {
     showFarewell();
-    static char what[80];
-    std::strcpy(what, messageStoreName);
-    std::strcat(what, " is held locked by another program");
-    runtimeError(rtAccessDenied, what);
+    orvo::fileError(orvo::errorAccessDenied, (Text(messageStoreName) + " is held locked by another program").view());
 }
 
 // The I/O check of a store operation, with the locked store told apart.
 void checkStore(int err) {
     if (err == 0) return;
-    if (storeFile.notAFile()) notAFileError(messageStoreName);
+    if (storeFile.notAFile()) orvo::notAFileError(messageStoreName);
     if (storeFile.heldByAnother()) storeHeldElsewhere();
-    runtimeError(err, messageStoreName);
+    orvo::fileError(err, messageStoreName);
 }
 
 // Runs a step of storing a posting, or takes the failure a test puts in its
@@ -46,7 +41,7 @@ int run(StoreStep s, Step stepItself) {
 // stopped halfway leaves no mixed record. Best effort: the failure itself is
 // what gets reported.
 void restoreRecord(const MessageRecord& previous) {
-    if (storeFile.seek(0) == 0 && storeFile.writeRecord(&previous) == 0) storeFile.flush();
+    if (storeFile.write(0, &previous) == 0) storeFile.flush();
 }
 
 MessageRecord current;  // the record as the disk held it before the posting
@@ -64,12 +59,11 @@ void bringBulletinUpToDate() {
     if (current.reserved == bulletinBehindMark) {
         BulletinReplacement bulletin;
         bulletin.begin(current);
-        ioCheck(bulletin.putInPlace(), bulletin.name());
+        orvo::checkFile(bulletin.putInPlace(), bulletin.name());
         current.reserved = reservedAfter(current.reserved);
-        checkStore(storeFile.seek(0));
-        checkStore(storeFile.writeRecord(&current));
+        checkStore(storeFile.write(0, &current));
     }
-    TextFile::removeUnfinishedReplacements(current.bulletinPath);
+    orvo::TextFile::removeUnfinished(current.bulletinPath.view());
 }
 
 }  // namespace
@@ -79,30 +73,26 @@ void setStoreStepFault(StoreStepFault fault) { stepFault = fault; }
 void openStore() {
     // Only an earlier run in the same process (a test) can have left it open.
     if (storeFile.isOpen()) storeFile.close();
-    storeFile.assign(messageStoreName, sizeof(MessageRecord));
-    checkStore(storeFile.reset());
-    checkStore(storeFile.readRecord(&messageRecord));
+    checkStore(storeFile.openExisting(messageStoreName, sizeof(MessageRecord)));
+    checkStore(storeFile.read(0, &messageRecord));
     // Cheap to tell: the mark, or a leftover file beside the bulletin.
     if (messageRecord.reserved != bulletinBehindMark &&
-        TextFile::removeUnfinishedReplacements(messageRecord.bulletinPath, true) == 0)
+        orvo::TextFile::removeUnfinished(messageRecord.bulletinPath.view(), true) == 0)
         return;
-    checkStore(storeFile.lockRecords());
-    checkStore(storeFile.seek(0));
-    checkStore(storeFile.readRecord(&current));
+    checkStore(storeFile.lock());
+    checkStore(storeFile.read(0, &current));
     bringBulletinUpToDate();
-    checkStore(storeFile.unlockRecords());
+    checkStore(storeFile.unlock());
     std::memcpy(static_cast<void*>(&messageRecord), &current, sizeof messageRecord);
 }
 
 void rereadStore() {
-    checkStore(storeFile.seek(0));
-    checkStore(storeFile.readRecord(&messageRecord));
+    checkStore(storeFile.read(0, &messageRecord));
 }
 
 void storePosting(const Text (&lines)[postingLines], const Text& author) {
-    checkStore(storeFile.lockRecords());
-    checkStore(storeFile.seek(0));
-    checkStore(storeFile.readRecord(&current));
+    checkStore(storeFile.lock());
+    checkStore(storeFile.read(0, &current));
     bringBulletinUpToDate();
     std::memcpy(static_cast<void*>(&posted), &current, sizeof posted);
     for (int i = 0; i < postingLines; ++i) posted.messageLines[i] = lines[i];
@@ -118,8 +108,7 @@ void storePosting(const Text (&lines)[postingLines], const Text& author) {
     // door killed before the rename leaves the mark for the next door.
     const uint8_t reserved = posted.reserved;
     posted.reserved = bulletinBehindMark;
-    checkStore(storeFile.seek(0));
-    if (int err = run(StoreStep::storeWrite, [&] { return storeFile.writeRecord(&posted); })) {
+    if (int err = run(StoreStep::storeWrite, [&] { return storeFile.write(0, &posted); })) {
         restoreRecord(current);
         checkStore(err);
     }
@@ -131,15 +120,14 @@ void storePosting(const Text (&lines)[postingLines], const Text& author) {
     // leaves it to the replacement's end, as any error on the way does.
     if (int err = run(StoreStep::bulletinRename, [&] { return bulletin.putInPlace(); })) {
         restoreRecord(current);
-        ioCheck(err, bulletin.name());
+        orvo::fileError(err, bulletin.name());
     }
 
     // In place: the mark goes. Not flushed: if it is lost, the next door
     // only writes the same bulletin again.
     posted.reserved = reservedAfter(reserved);
-    checkStore(storeFile.seek(0));
-    checkStore(run(StoreStep::markCleared, [&] { return storeFile.writeRecord(&posted); }));
-    checkStore(storeFile.unlockRecords());
+    checkStore(run(StoreStep::markCleared, [&] { return storeFile.write(0, &posted); }));
+    checkStore(storeFile.unlock());
     std::memcpy(static_cast<void*>(&messageRecord), &posted, sizeof messageRecord);
 }
 

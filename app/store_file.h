@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/message_store.h"
-#include "support/short_string.h"
+#include "orvo/short_string.h"
 
 // Opens orvo.dat shared and reads record 0 into the session's record. A FIFO
 // or device, a short file or a failing read is a run-time error; a store

@@ -194,6 +194,8 @@ bool doorRun(const fs::path& board, const std::string& art, const std::string& c
     return timed && error.empty();
 }
 
+constexpr const char* oneRead = "the plain copy came in one read";
+
 bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rate& rate, std::string& error) {
     CallerLink link;
     if (!openLink(kind, link, error)) return false;
@@ -233,7 +235,7 @@ bool copyRun(const fs::path& artFile, const std::string& art, LinkKind kind, Rat
     link.caller.reset();
     waitChild(pid);
     if (!all) error = "the plain copy did not arrive (" + std::to_string(reader.view().size()) + " bytes came)";
-    else if (!timed) error = "the plain copy came in one read (" + std::to_string(reader.reads()) + " reads)";
+    else if (!timed) error = std::string(oneRead) + " (" + std::to_string(reader.reads()) + " reads)";
     else if (shown.size() != art.size() - 4) error = "the plain copy came incomplete";
     return timed && error.empty();
 }
@@ -244,6 +246,7 @@ struct Result {
     Spread ratio;              // the pairs' ratios
     Spread doorCpuMs, copyCpuMs;  // processor time for the art
     bool cpuKnown = false;
+    int onceInOneRead = 0;  // pairs run again for a copy that came in one read
 } results[caseCount];
 
 void BM_ArtToCaller(benchmark::State& state) {
@@ -266,6 +269,14 @@ void BM_ArtToCaller(benchmark::State& state) {
             Rate d, p;
             if (!doorRun(board.path(), art, characters, c.link, c.watched, d, r.error) ||
                 !copyRun(board.path() / "orvo.ans", art, c.link, p, r.error)) {
+                // A copy whose art all came in the one read that brought
+                // its head has no time to measure: that pair is run again
+                // (a few times at most).
+                if (p.seconds == 0 && p.bytes == 0 && r.error.rfind(oneRead, 0) == 0 && r.onceInOneRead++ < runs) {
+                    r.error.clear();
+                    --i;
+                    continue;
+                }
                 state.SkipWithError(r.error.c_str());
                 return;
             }
@@ -311,7 +322,10 @@ int main(int argc, char** argv) {
                       (r.cpuKnown ? "; door CPU " + r.doorCpuMs.text("%.1f") + " ms" : std::string()),
                   std::string(cases[i].link == LinkKind::socket ? "cat" : "plain copy") + " of the file, read alike: " + r.copy.text("%.0f") + " MB/s" +
                       (r.cpuKnown ? "; CPU " + r.copyCpuMs.text("%.1f") + " ms" : std::string()),
-                  format(">= %.2f of the copy", cases[i].target), r.ratio.median >= cases[i].target);
+                  format(">= %.2f of the copy", cases[i].target) +
+                      (r.onceInOneRead ? " (" + std::to_string(r.onceInOneRead) + " pairs run again: the copy in one read)"
+                                       : std::string()),
+                  r.ratio.median >= cases[i].target);
     }
     return failed ? 1 : 0;
 }

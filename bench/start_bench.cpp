@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double door = percentile(figures.doorMs, 50), spawn = percentile(figures.trueMs, 50);
-    reportRow("start to menu drawn (median of " + std::to_string(runs) + ")", format("%.2f ms", door),
-              format("spawn /bin/true %.2f ms", spawn), format("<= spawn + %.0f ms", targetMs),
+    reportRow("start to menu drawn (median of " + std::to_string(runs) + ", range)",
+              Spread(figures.doorMs).text("%.2f") + " ms",
+              "spawn /bin/true " + Spread(figures.trueMs).text("%.2f") + " ms", format("<= spawn + %.0f ms", targetMs),
               door - spawn <= targetMs);
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "door/local_messages.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"
-#include "host/posix_platform.h"
 #include "support/strings.h"
 
 void takeCallerHandle(int fd) { platform().link().setHandleOverride(fd); }
@@ -16,7 +15,7 @@ void takeDropFileHandle(int32_t fd, const Text& fileName) {
         // No link will open in this run: the sysop's terminal may show the
         // message (it could not while standard input/output might still
         // have become the caller's).
-        sessionHasNoCallerLink();
+        platform().sessionHasNoCallerLink();
         startupFailure("|03c|11omm handle |15" + numberToText(fd) + "|11 in |15" + fileName +
                            "|11 is not an open descriptor!\r\n",
                        5);

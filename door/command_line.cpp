@@ -77,9 +77,13 @@ void parseCommandLine() {
         if (isSwitch(entry)) {
             switch (entry.at(2)) {
             case 'P': {
-                // Characters 3 to 34: at most 32 of them.
-                Text path = restOf(entry, 3);
-                path.truncate(32);
+                // The folder as typed, whole: neither cut to the entry's
+                // length nor upper-cased.
+                const Text typed = paramStr(i);
+                Text path;
+                if (typed.len > 2) path.assign(typed.chars() + 2, typed.len - 2u);
+                // One cut on its way in (255 bytes) leaves no room for the
+                // drop file's name: that is said where the name is made.
                 startLines[2] = path;
                 break;
             }

@@ -10,9 +10,9 @@
 #include "platform/file_access.h"
 #include "support/strings.h"
 
-ShortString<60> startLines[5];
+StartLine startLines[5];
 
-void endInBackslash(ShortString<60>& directory) {
+void endInBackslash(StartLine& directory) {
     if (directory.empty() || directory.at(directory.length()) != '\\') directory += '\\';
 }
 

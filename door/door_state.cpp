@@ -1,8 +1,6 @@
 #include "door/door_state.h"
 
-#include "door/session.h"
 #include "platform/board_log.h"
-#include "platform/program_exit.h"
 
 DoorConfig doorConfig;
 CallerInfo callerInfo;
@@ -14,7 +12,6 @@ void setCallerNode(uint8_t node) {
 }
 
 void initDoorSettings() {
-    setExitHandler(doorExit);
     doorConfig.configFileName = "DOOR.CFG";
     doorConfig.doorName = "Generic Door";
     doorConfig.chatSysopFg = 15;

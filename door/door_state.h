@@ -92,8 +92,7 @@ extern SessionState sessionState;
 // Sets the caller's node: in callerInfo, and for the lines of the board's log.
 void setCallerNode(uint8_t node);
 
-// Installs the exit handler and gives DoorConfig (and a few session flags)
-// their defaults.
+// Gives DoorConfig (and a few session flags) their defaults.
 void initDoorSettings();
 
 // Puts all three records back to zero, as at program start (for tests that run

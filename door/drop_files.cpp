@@ -22,8 +22,19 @@ Text dropFileName(int kind) {
     default: base = "DOOR.SYS"; break;
     }
     // The folder as the board wrote it; every name is looked up without
-    // regard to case.
-    return startLines[2] + base;
+    // regard to case. One that leaves no room for the name (a longer line
+    // or switch was cut on its way in) names no file the door can open: a
+    // start-up error, not a search for a name the board never wrote.
+    const StartLine& folder = startLines[2];
+    if (folder.len + base.len > Text::capacity) {
+        Text shown;
+        shown.assign(folder.chars(), folder.len > 60 ? 60 : folder.len);
+        startupFailure("|03d|11rop file path too long (|15" + numberToText(folder.len) +
+                           "|11 characters, at most |15" + numberToText(Text::capacity - base.len) +
+                           "|11): |15" + shown + "...\r\n",
+                       4);
+    }
+    return folder + base;
 }
 
 // Where the door looked for a name: the path on this system it stands for.

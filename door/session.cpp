@@ -11,11 +11,16 @@
 #include "input/time_limit.h"
 #include "sysop/console.h"
 #include "platform/platform.h"
-#include "host/posix_platform.h"
+#include "platform/program_exit.h"
 #include "serial/fossil_port.h"
 #include "door/multitasker.h"
 #include "support/strings.h"
 #include "term/output.h"
+
+void initDoor() {
+    setExitHandler(doorExit);
+    initDoorSettings();
+}
 
 void startDoor() {
     sessionState.inactivityWarned = false;
@@ -30,13 +35,13 @@ void startDoor() {
     // Watchers find the door under its node, which a DOOR.SYS or DOOR32.SYS
     // names itself: the endpoint opens once the node is settled.
     if (sessionState.localLoginRequested) {
-        openAttachEndpoint(callerInfo.nodeNumber);
+        platform().openAttachEndpoint(callerInfo.nodeNumber);
         localLogin();
     } else {
         readDropFile(textToNumber(startLines[1]));
-        openAttachEndpoint(callerInfo.nodeNumber);
+        platform().openAttachEndpoint(callerInfo.nodeNumber);
     }
-    if (sessionState.localMode) sessionHasNoCallerLink();
+    if (sessionState.localMode) platform().sessionHasNoCallerLink();
     openFossil();
     if (sessionState.askCharset && callerCharset() != CallerCharset::utf8) askCallerCharset();
     console.clrScr();

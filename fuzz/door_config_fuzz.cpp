@@ -3,6 +3,7 @@
 // backslash (or filling all 60 characters).
 #include "door/config_file.h"
 #include "door/door_state.h"
+#include "door/session.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program_exit.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakePlatform fake;
     limitIdleWaits(fake);
     freshProgramState();
-    initDoorSettings();
+    initDoor();
     doorConfig.configFileName = "orvo.cfg";
     writeScratchFile("orvo.cfg", in.rest());
     try {

@@ -5,6 +5,7 @@
 #include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/drop_files.h"
+#include "door/session.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakePlatform fake;
     limitIdleWaits(fake);
     freshProgramState();
-    initDoorSettings();
+    initDoor();
     int kind = 1 + in.byte() % 4;
     callerInfo.nodeNumber = in.byte();
     Text name = kind == 1   ? "VIVID" + numberToText(callerInfo.nodeNumber) + ".SYS"

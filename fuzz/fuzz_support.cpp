@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "door/door_state.h"
+#include "door/session.h"
 #include "sysop/console.h"
 #include "sysop/local_screen.h"
 
@@ -24,7 +25,7 @@ void freshProgramState() {
 }
 
 void startSession(bool local) {
-    initDoorSettings();
+    initDoor();
     sessionState.localMode = local;
     callerInfo.comPort = local ? 0 : 1;
     callerInfo.callerBaud = local ? 0 : 38400;

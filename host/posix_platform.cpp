@@ -1,10 +1,11 @@
 // The platform on Linux: the sysop's terminal (the console drawn on it, its
 // keyboard decoded), or a plain-text copy on standard output when there is
-// no terminal; waits that sleep in poll() while the link is served; the clock,
-// tones, the caller's link and the idle time slices the door gives away.
-// Signals and the terminal's raw mode are in terminal_modes.cpp.
+// no terminal; the one wait; the clock, tones, the caller's link and the idle
+// time slices the door gives away. Signals and the terminal's raw mode are in
+// platform/terminal_modes.cpp.
 // One file, though long: the class is private to it, and its one poll serves
-// the sysop's terminal, the watchers and the link together.
+// the sysop's terminal, the watchers, the signals, the deadlines and the link
+// together (the link's own waits come here too, through LinkWaits).
 #include "host/posix_platform.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,11 +76,9 @@ void echoToStdout(uint8_t c) {
     }
 }
 
-class PosixPlatform : public Platform, private LinkOwner {
+class PosixPlatform : public Platform, private LinkOwner, private LinkWaits {
 public:
     void start(bool stdioIsNotLink);
-    void openAttach(int node);
-    void noLink() { linkNotOnStdio(); }
     void stop();
     void release();
     bool reportsToStderr() const;
@@ -103,12 +101,15 @@ public:
         return due;
     }
     bool reportRuntimeErrorElsewhere(const char* report, size_t length) override;
+    void openAttachEndpoint(int node) override;
+    void sessionHasNoCallerLink() override { linkNotOnStdio(); }
 
 private:
     void stdioTakenByLink() override { release(); }
     void linkNotOnStdio() override;
+    void awaitingCaller(uint16_t tcpPort) override;
     void callerLinkOpened() override;
-    void serveSysopSide() override;
+    void waitForLink(LinkWait& wait) override;
 
     bool attachTerminal(int fd);
     void measureTerminal();
@@ -121,6 +122,11 @@ private:
     // Sleeps in poll() until maxMs passes or, as wakeOn says, input may be
     // waiting.
     void sleepPolling(unsigned maxMs, WakeOn wakeOn);
+    // One pass of the one wait: sleeps in one poll() on every source at most
+    // timeout ms (less when a deadline comes first) and serves each source
+    // that reported; the link's descriptors are the caller's to serve, their
+    // revents filled in. Returns what poll() returned (errno kept).
+    int pollOnce(int timeout, pollfd* linkFds, int linkCount);
     void checkSignals();
     int readStdinLine(Text& line, int capacity);
 
@@ -137,7 +143,7 @@ private:
     bool viewDeferred_ = false;  // standard input/output may still become the caller's link
     AttachEndpoint attach_;
     bool callerRepaintDue_ = false;
-    PosixLink link_{systemSerialLine(), this};
+    PosixLink link_{systemSerialLine(), this, *this};
 };
 
 PosixPlatform* instance = nullptr;
@@ -153,9 +159,8 @@ bool PosixPlatform::attachTerminal(int fd) {
 }
 
 void PosixPlatform::measureTerminal() {
-    winsize ws;
-    if (viewFd_ >= 0 && ::ioctl(viewFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        view_.resize(ws.ws_row, ws.ws_col);
+    int rows = 0, columns = 0;
+    if (terminalSize(viewFd_, rows, columns)) view_.resize(rows, columns);
 }
 
 void PosixPlatform::start(bool stdioIsNotLink) {
@@ -169,7 +174,7 @@ void PosixPlatform::start(bool stdioIsNotLink) {
     if (viewFd_ < 0) console.echo = echoToStdout;
 }
 
-void PosixPlatform::openAttach(int node) {
+void PosixPlatform::openAttachEndpoint(int node) {
     int why = 0;
     if (attach_.open(node, why)) return;
     char line[200];
@@ -312,12 +317,58 @@ void PosixPlatform::readKeyboard() {
     if (drained) keys_.tick(monotonicMs());
 }
 
+int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
+    const uint64_t now = monotonicMs();
+    const int escape = keys_.msUntilTimeout(now);
+    if (escape >= 0 && escape < timeout) timeout = escape;
+    const int due = attach_.msUntilDue(console, now);
+    if (due >= 0 && due < timeout) timeout = due;
+
+    pollfd fds[2 + LinkWait::maxDescriptors + AttachEndpoint::maxPollFds];
+    nfds_t n = 0;
+    // The signal wake pipe, emptied only when poll() reports it: the
+    // handlers' flags are what tell the waits what came.
+    int wakeSlot = -1;
+    if (signalWakeDescriptor() >= 0) {
+        wakeSlot = static_cast<int>(n);
+        fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
+    }
+    int keySlot = -1;  // a full key queue leaves the keyboard out
+    if (keyFd_ >= 0 && keyByteRoom() > 0) {
+        keySlot = static_cast<int>(n);
+        fds[n++] = pollfd{keyFd_, POLLIN, 0};
+    }
+    const nfds_t linkSlot = n;
+    for (int i = 0; i < linkCount && i < LinkWait::maxDescriptors; ++i) {
+        linkFds[i].revents = 0;
+        fds[n++] = linkFds[i];
+    }
+    const nfds_t attachSlot = n;
+    n += static_cast<nfds_t>(attach_.addPollFds(fds + n, AttachEndpoint::maxPollFds));
+    const int r = poll(fds, n, timeout);
+    const int pollErrno = errno;
+    if (r <= 0) n = attachSlot;  // nothing reported: only the deadlines are served
+    if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
+    if (r > 0)
+        for (nfds_t i = linkSlot; i < attachSlot; ++i) linkFds[i - linkSlot].revents = fds[i].revents;
+    attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
+    if (r > 0 && keySlot >= 0) {
+        if (fds[keySlot].revents & (POLLHUP | POLLERR))
+            keyFd_ = -1;  // the terminal is gone: no keyboard from now on
+        else if (fds[keySlot].revents & POLLIN)
+            readKeyboard();
+    }
+    errno = pollErrno;
+    return r;
+}
+
 void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
     Link& link = link_;
     const bool wakeOnInput = wakeOn != WakeOn::nothing;
     const bool wakeOnKey = wakeOn == WakeOn::anyInput;
     const uint64_t deadline = monotonicMs() + maxMs;
     bool linkQuiet = false;  // the link reported only a hang-up: stop polling it
+    const bool linkUp = link.inputDescriptor() >= 0;
     for (;;) {
         checkSignals();
         if (terminalResized) {
@@ -329,52 +380,28 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
         readKeyboard();
         // The pump may have read the caller's byte that came just now.
         if (link.inputBuffered() && wakeOnInput) break;
-        // The caller's hang-up (the signal of a terminal line) is for the
-        // key wait to act on.
+        // The caller's hang-up (the signal of a terminal line, or the link
+        // lost in the pump just now, whose descriptor then leaves the poll)
+        // is for the key wait to act on.
         if (hangupSignalled && wakeOnInput) break;
+        if (linkUp && link.inputDescriptor() < 0 && wakeOnInput) break;
         // So is a caller's screen to draw again.
         if (callerRepaintDue_ && wakeOnKey) break;
         if (keys_.hasKey() && wakeOnKey) break;
-        uint64_t now = monotonicMs();
+        const uint64_t now = monotonicMs();
         if (now >= deadline) break;
-        int timeout = static_cast<int>(deadline - now);
-        int escape = keys_.msUntilTimeout(now);
-        if (escape >= 0 && escape < timeout) timeout = escape;
-        int update = attach_.msUntilUpdate(console, now);
-        if (update >= 0 && update < timeout) timeout = update;
 
-        pollfd fds[3 + AttachEndpoint::maxWatchers + 1];
-        nfds_t n = 0;
-        // The signal wake pipe, emptied only when poll() reports it: the
-        // handlers' flags are what tell the loop what came.
-        int wakeSlot = -1;
-        if (signalWakeDescriptor() >= 0) {
-            wakeSlot = static_cast<int>(n);
-            fds[n++] = pollfd{signalWakeDescriptor(), POLLIN, 0};
-        }
-        int keySlot = -1;  // a full key queue leaves the keyboard out
-        if (keyFd_ >= 0 && keyByteRoom() > 0) {
-            keySlot = static_cast<int>(n);
-            fds[n++] = pollfd{keyFd_, POLLIN, 0};
-        }
-        int linkFd = link.inputDescriptor();
+        pollfd linkFd[1];
+        int linkCount = 0;
         short linkEvents = link.pollEvents();
         if (!wakeOnInput) linkEvents &= POLLOUT;  // a delay only writes the link out
-        int linkSlot = -1;
-        if (linkFd >= 0 && !linkQuiet && (wakeOnInput || linkEvents)) {
-            linkSlot = static_cast<int>(n);
-            fds[n++] = pollfd{linkFd, linkEvents, 0};
-        }
-        const nfds_t attachSlot = n;
-        n += static_cast<nfds_t>(attach_.addPollFds(fds + n, AttachEndpoint::maxWatchers + 1));
-        int r = poll(fds, n, timeout);
+        if (link.inputDescriptor() >= 0 && !linkQuiet && (wakeOnInput || linkEvents))
+            linkFd[linkCount++] = pollfd{link.inputDescriptor(), linkEvents, 0};
+        const int r = pollOnce(static_cast<int>(deadline - now), linkFd, linkCount);
         if (r < 0 && errno != EINTR) break;
-        if (r < 0) n = attachSlot;  // nothing to serve on a signal's wake-up
-        if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
-        attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
         checkSignals();
-        if (r > 0 && linkSlot >= 0) {
-            short got = fds[linkSlot].revents;
+        if (r > 0 && linkCount > 0) {
+            const short got = linkFd[0].revents;
             if (got & (POLLIN | POLLHUP | POLLERR)) {
                 if (wakeOnInput) {
                     link.pump();
@@ -382,9 +409,6 @@ void PosixPlatform::sleepPolling(unsigned maxMs, WakeOn wakeOn) {
                 }
                 if (!(got & POLLOUT)) linkQuiet = true;
             }
-        }
-        if (r > 0 && keySlot >= 0 && (fds[keySlot].revents & (POLLHUP | POLLERR))) {
-            keyFd_ = -1;  // the terminal is gone: no keyboard from now on
         }
     }
     readKeyboard();
@@ -499,14 +523,26 @@ void PosixPlatform::callerLinkOpened() {
     viewDeferred_ = false;
 }
 
+// The listener's wait: the sysop sees where the door waits (on the local
+// screen only).
+void PosixPlatform::awaitingCaller(uint16_t tcpPort) {
+    char where[64];
+    const int n = std::snprintf(where, sizeof where, "waiting for a caller on 127.0.0.1:%u ...\r\n", tcpPort);
+    console.write(where, n);
+}
+
 // The link's own waits (a listener's wait for its caller, a full transmit
-// ring): the view drawn and the watchers served between its polls, without
-// blocking; no keys are taken there.
-void PosixPlatform::serveSysopSide() {
+// ring, the refill of an empty receive ring, the flush at its close) are
+// passes of the one wait: the view drawn and the watchers and the keyboard
+// served in the same poll. No key is acted on there and no signal ends the
+// program there: the link comes back, and the door's waits do that.
+void PosixPlatform::waitForLink(LinkWait& wait) {
+    if (terminalResized) {
+        terminalResized = 0;
+        measureTerminal();
+    }
     present();
-    pollfd fds[AttachEndpoint::maxWatchers + 1];
-    const int n = attach_.addPollFds(fds, AttachEndpoint::maxWatchers + 1);
-    if (n > 0 && poll(fds, static_cast<nfds_t>(n), 0) >= 0) attach_.afterPoll(fds, n, console, monotonicMs());
+    pollOnce(wait.timeoutMs, wait.fds, wait.count);
 }
 
 void PosixPlatform::present() {
@@ -524,14 +560,6 @@ void startPosixPlatform(bool stdioIsNotLink) {
     }
     instance->start(stdioIsNotLink);
     setPlatform(instance);
-}
-
-void sessionHasNoCallerLink() {
-    if (instance) instance->noLink();
-}
-
-void openAttachEndpoint(int node) {
-    if (instance) instance->openAttach(node);
 }
 
 void stopPosixPlatform() {

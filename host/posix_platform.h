@@ -1,4 +1,6 @@
-// PosixPlatform: the platform on Linux.
+// PosixPlatform: the platform on Linux. The door reaches it through the
+// Platform interface (platform/platform.h) alone; these calls are for main()
+// and the platform's own tests.
 #pragma once
 
 #include "platform/platform.h"
@@ -19,11 +21,3 @@ void stopPosixPlatform();
 // it opens them): the sysop's view moves to the controlling terminal when
 // that is another terminal, else it is kept in memory only.
 void releaseStdioForLink();
-
-// The session turned out local (a drop file without a port or speed): no
-// link will open, so standard input/output is the sysop's terminal now.
-void sessionHasNoCallerLink();
-
-// Opens the door's attach socket for the node (`orvo --attach`); a failure
-// is told in the board's log, and the door goes on without watchers.
-void openAttachEndpoint(int node);

@@ -102,6 +102,7 @@ Key decodeRemoteEscape() {
         const int key = callerKey(fossilReceive());
         if (key != noCallerKey) step = keySequenceFeed(sequence, static_cast<uint8_t>(key));
     }
+    callerSequenceEnded(sequence, step);
     return Key{step.key, step.nav};
 }
 

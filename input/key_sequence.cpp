@@ -1,5 +1,7 @@
 #include "input/key_sequence.h"
 
+#include "support/key_codes.h"
+
 namespace {
 
 KeyStep finish(uint8_t key, NavKey nav = NavKey::none) { return KeyStep{true, key, nav}; }
@@ -29,8 +31,6 @@ NavKey navOfTilde(uint8_t number) {
     default: return NavKey::none;
     }
 }
-
-constexpr uint8_t keyDelete = 127;
 
 // A whole control sequence: the arrows and Home/End by their final byte
 // alone, ESC [ n ~ by its one number; any other parameters, a private

@@ -6,6 +6,7 @@
 #include "door/door_state.h"
 #include "door/local_messages.h"
 #include "door/session.h"
+#include "input/chat_mode.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
@@ -17,6 +18,7 @@
 #include "door/multitasker.h"
 #include "term/ansi.h"
 #include "term/output.h"
+#include "term/message_line.h"
 #include "term/pipe_codes.h"
 
 namespace {
@@ -51,20 +53,6 @@ void toggleKeyHelp() {
     }
 }
 
-// One chat keystroke, echoed to both screens in the colours of its end.
-void echoChatKey(uint8_t c) {
-    if (sessionState.keyFromLocal)
-        setColours(doorConfig.chatSysopFg, doorConfig.chatSysopBg);
-    else
-        setColours(doorConfig.chatUserFg, doorConfig.chatUserBg);
-    writeRawByte(c);
-    if (c == keyEnter) writeRawByte(keyLineFeed);
-    if (c == keyBackspace) {
-        writeRawByte(' ');
-        writeRawByte(keyBackspace);
-    }
-}
-
 }  // namespace
 
 bool sysopKey(uint8_t scanCode) {
@@ -81,35 +69,9 @@ bool sysopKey(uint8_t scanCode) {
         toggleKeyHelp();
         return true;
     case scanAltK:
-        writeLineCodes(doorConfig.kickMessage);
+        showEndingLine(doorConfig.kickMessage);
         haltProgram(69, "kicked by the sysop");
     default:
         return false;
     }
-}
-
-void chatMode() {
-    sessionState.chatEnd = false;
-    sessionState.inChat = true;
-    // Chat writes where the cursor is; what the caller was doing goes on
-    // from the same place and in the same colours once it ends (typing in
-    // the line editor, say, lands in its line and not below the chat).
-    const uint8_t x = static_cast<uint8_t>(console.whereX()), y = static_cast<uint8_t>(console.whereY());
-    const uint8_t fg = currentForeground(), bg = currentBackground();
-    newLine();
-    writeLineCodes("|B0|08[|03c|11hat |03m|11ode |03i|11nitiated|08]");
-    newLine();
-    while (!sessionState.chatEnd) {
-        // A key that reads as 0 (an arrow, the sysop's own Alt keys, the
-        // closing Alt-C) is no character: written out, the caller's terminal
-        // ignores the NUL while the local screen draws a blank and moves on,
-        // and the two screens part by a column.
-        const uint8_t key = readKey().byte;
-        if (key != 0) echoChatKey(key);
-    }
-    writeLineCodes("|08[|03c|11hat |03m|11ode |03t|11erminated|08]");
-    newLine();
-    gotoXY(x, y);
-    setColours(fg, bg);
-    sessionState.inChat = false;
 }

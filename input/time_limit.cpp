@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "term/output.h"
-#include "term/pipe_codes.h"
+#include "term/message_line.h"
 
 ElapsedTime elapsedTime(int32_t laterHours, int32_t laterMinutes, int32_t laterSeconds, int32_t earlierHours,
                         int32_t earlierMinutes, int32_t earlierSeconds) {
@@ -82,7 +82,7 @@ int16_t minutesLeft() {
 void checkTime() {
     int16_t left = minutesLeft();
     if (left <= 0) {
-        writeLineCodes(doorConfig.timeUpMessage);
+        showEndingLine(doorConfig.timeUpMessage);
         beep();
         haltProgram(0, "time up");
     }
@@ -91,12 +91,14 @@ void checkTime() {
     int32_t idle = minutesSince(sessionState.lastActivity, now);
     const int32_t limit = doorConfig.inactivityMinutes;
     if (idle > 2 && idle < limit && !sessionState.inactivityWarned) {
-        newLine();
-        writeLineCodes(doorConfig.inactivityWarning);
+        // Over the screen the caller is on (the menu, the line editor's
+        // field): the cursor and colours go back, so the next key lands
+        // where it would have.
+        showMessageOverScreen(doorConfig.inactivityWarning);
         sessionState.inactivityWarned = true;  // once per run
     }
     if (idle >= limit) {
-        writeLineCodes(doorConfig.inactivityMessage);
+        showEndingLine(doorConfig.inactivityMessage);
         beep();
         haltProgram(0, "inactivity time-out");
     }

@@ -62,6 +62,7 @@ int SharedRecords::write(long index, const void* record) {
 int SharedRecords::lock() { return file_->records.lockRecords(); }
 int SharedRecords::unlock() { return file_->records.unlockRecords(); }
 int SharedRecords::flush() { return file_->records.flush(); }
+bool SharedRecords::isOpen() const { return file_->records.isOpen(); }
 int SharedRecords::close() { return file_->records.isOpen() ? file_->records.close() : 0; }
 
 struct TextFile::File {
@@ -86,6 +87,9 @@ int TextFile::sync() { return file_->text.sync(); }
 int TextFile::close() { return file_->text.isOpen() ? file_->text.close() : 0; }
 bool TextFile::notAFile() const { return file_->text.notAFile(); }
 const char* TextFile::name() const { return file_->text.name(); }
+int TextFile::removeUnfinished(std::string_view name, bool countOnly) {
+    return ::TextFile::removeUnfinishedReplacements(Text(name), countOnly);
+}
 
 int replaceFile(std::string_view name, std::string_view contents) {
     TextFile file;
@@ -110,7 +114,9 @@ void notAFileError(std::string_view name) {
     ::notAFileError(shown.text);
 }
 
-bool fileExists(std::string_view name) { return ::fileExists(Text(name)); }
+// Presence only: a file that is there but cannot be opened now (no
+// permission, another program's lock) is the error of the open that needs it.
+bool fileExists(std::string_view name) { return ::fileExistsBySearch(Text(name)); }
 void refuseSpecialFile(std::string_view name) { ::refuseSpecialFile(Text(name)); }
 
 }  // namespace orvo

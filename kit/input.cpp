@@ -5,9 +5,13 @@
 #include "door/door_state.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
+#include "support/key_codes.h"
 #include "support/short_string.h"
 #include "widgets/line_editor.h"
 #include "widgets/menu.h"
+
+// The kit's key codes are the door's own, under the kit's names.
+static_assert(orvo::keyEnter == ::keyEnter && orvo::keyBackspace == ::keyBackspace && orvo::keyEscape == ::keyEscape);
 
 namespace orvo {
 

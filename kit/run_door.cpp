@@ -9,6 +9,7 @@
 #include "host/posix_platform.h"
 #include "platform/board_log.h"
 #include "platform/command_args.h"
+#include "platform/descriptors.h"
 #include "platform/link_setting.h"
 #include "platform/program_exit.h"
 #include "sysop/attach_watcher.h"
@@ -78,6 +79,8 @@ bool refuseUnknownLongOption(int argc, char** argv, const DoorInfo& info, int& e
 }  // namespace
 
 int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
+    // Before the door opens any descriptor of its own.
+    noteInheritedDescriptors();
     int code = 0;
     setBoardLogProgram(programName(info));
     if (answerInfo(argc, argv, info, code)) return code;
@@ -103,7 +106,7 @@ int runDoor(int argc, char** argv, const DoorInfo& info, DoorBody body) {
 }
 
 void runSession(const DoorInfo& info, DoorBody body) {
-    initDoorSettings();
+    initDoor();
     if (info.commandWords) info.commandWords();
     // The help screen is answered outside a door folder too.
     if (helpRequested()) showCommandHelp();

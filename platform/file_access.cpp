@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/board_log.h"
 #include "sysop/console.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
@@ -75,12 +76,19 @@ void resetWithRetry(TextFile& file) {
         // An open that succeeds returns at once: a pause after it would
         // hold nothing back (the file is ours), and every start of the door
         // opens two files this way.
-        if (file.reset() == 0) return;
-        // Waiting cannot make a pipe or a device a file.
+        const int err = file.reset();
+        if (err == 0) return;
+        // Waiting cannot make a pipe or a device a file, nor give us the
+        // right to read one or a free descriptor.
         if (file.notAFile()) notAFileError(file.name());
+        if (!file.heldByAnother()) runtimeError(err, file.name());
         if (++failures == retryLimit) {
             console.write("Error accessing file!");
             console.write("\r\n");
+            static char line[320];
+            std::snprintf(line, sizeof line, "Error accessing file! (%s is held locked by another program)",
+                          file.name());
+            logToBoard(line);
             haltProgram(0);
         }
         platform().delayMs(1);

@@ -7,10 +7,12 @@
 bool fileExists(const Text& name);
 bool fileExistsBySearch(const Text& name);
 // Opens the bound text file for reading, retrying 1 ms apart while another
-// program holds it; after 5000 failures "Error accessing file!" and exit 0.
-// A FIFO or a device under the name is not retried: it is the run-time error
-// of notAFileError at once. Leaves the program-wide open mode at read/write,
-// deny none.
+// program holds it under its lock; after 5000 tries "Error accessing file!"
+// (on the local console and in the board's log, naming the file) and exit 0.
+// Any other failure (no permission, out of descriptors, ...) is not retried:
+// it is the run-time error naming the file and the system's reason at once,
+// as is a FIFO or a device under the name (notAFileError). Leaves the
+// program-wide open mode at read/write, deny none.
 void resetWithRetry(TextFile& file);
 
 // The run-time error (access denied) for a file name that denotes a FIFO or

@@ -139,6 +139,10 @@ public:
     // seconds, as record operations do) while another program holds the file
     // under an exclusive lock.
     int reset();
+    // Opens an existing file for reading only, whatever fileMode says (a
+    // file the door only reads: art another user installed may be read-only
+    // to the door).
+    int resetForReading();
     int rewrite();  // create or empty it, read/write
     // Opens it read/write, making an empty one when it is missing (an
     // existing file keeps what it holds).

@@ -75,6 +75,15 @@ public:
     // reports it elsewhere too (standard error) and returns true, and the
     // console's plain-text copy then leaves it out.
     virtual bool reportRuntimeErrorElsewhere(const char* /*report*/, size_t /*length*/) { return false; }
+
+    // Opens the node's endpoint for watchers (`orvo --attach`) once the node
+    // is settled; a platform without watchers does nothing. A failure is the
+    // platform's to report: the door goes on without watchers.
+    virtual void openAttachEndpoint(int node) = 0;
+    // The session turned out to have no caller link (a local session, or a
+    // handle that is no open descriptor): what the platform kept free for a
+    // link that might have come is the sysop's now.
+    virtual void sessionHasNoCallerLink() = 0;
 };
 
 // The platform in use. Set once by main() (or by a test) before anything else.

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sysop/console.h"
+#include "platform/descriptors.h"
 #include "platform/monotonic_clock.h"
 #include "platform/terminal_modes.h"
 
@@ -51,7 +51,8 @@ bool wouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 }  // namespace
 
-PosixLink::PosixLink(SerialLine& line, LinkOwner* owner) : line_(line), owner_(owner) {}
+PosixLink::PosixLink(SerialLine& line, LinkOwner* owner, LinkWaits& waits)
+    : line_(line), owner_(owner), waits_(waits) {}
 
 PosixLink::~PosixLink() { shutdown(); }
 
@@ -121,6 +122,12 @@ bool PosixLink::openSetting(const LinkSetting& s) {
     case LinkSetting::Kind::stdio: return openStdio(STDIN_FILENO, STDOUT_FILENO);
     case LinkSetting::Kind::descriptor:
         if (s.fd == STDIN_FILENO || s.fd == STDOUT_FILENO) return openStdio(s.fd, s.fd);
+        // Only a descriptor the board passed on: one the door opened itself
+        // under that number is never the caller's.
+        if (!descriptorIsOpen(s.fd)) {
+            openErrno_ = EBADF;
+            return false;
+        }
         return openDescriptors(s.fd, s.fd);
     case LinkSetting::Kind::device: return openDevice(s.path);
     case LinkSetting::Kind::listener: return acceptCaller(s.tcpPort);
@@ -216,14 +223,14 @@ bool PosixLink::acceptCaller(uint16_t tcpPort) {
         openErrno_ = errno;  // a port in use, most likely
         return false;
     }
-    // The sysop sees where the door waits (on the local screen only).
-    char where[64];
-    int n = std::snprintf(where, sizeof where, "waiting for a caller on 127.0.0.1:%u ...\r\n", tcpPort);
-    console.write(where, n);
+    // The sysop is told where the door waits; the wait is the platform's.
+    if (owner_) owner_->awaitingCaller(tcpPort);
     while (!caller && !hangupSignalled && !terminateSignal) {
-        if (owner_) owner_->serveSysopSide();
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, waitSliceMs) > 0)
+        LinkWait wait;
+        wait.add(listener, POLLIN);
+        wait.timeoutMs = waitSliceMs;
+        waits_.waitForLink(wait);
+        if (wait.fds[0].revents & POLLIN)
             caller.reset(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     }
     if (!caller) {
@@ -345,11 +352,11 @@ bool PosixLink::carrier() {
     return true;
 }
 
-// The look at the link reads only what poll() reports waiting: an idle door
-// asks for the status on every pass, and a read that finds nothing is one
-// system call per pass for nothing.
+// The look at the link takes the bytes already read in; only once they are
+// all taken does it read again, one look of the platform's wait (which
+// serves the sysop's side in the same pass) and one read for what waits.
 LinkStatus PosixLink::status() {
-    if (connected_) checkLine();
+    if (connected_ && rx_.empty()) refill();
     return heldStatus();
 }
 
@@ -364,10 +371,8 @@ LinkStatus PosixLink::heldStatus() {
 
 // Waits for a byte, as long as the caller is there.
 uint8_t PosixLink::receive() {
-    while (rx_.empty() && carrier() && !terminateSignal) {
-        readIn();
-        if (rx_.empty() && connected_) waitLink(tx_.empty() ? POLLIN : POLLIN | POLLOUT, waitSliceMs);
-    }
+    while (rx_.empty() && carrier() && !terminateSignal)
+        waitLink(tx_.empty() ? POLLIN : POLLIN | POLLOUT, waitSliceMs);
     return rx_.empty() ? 0 : rx_.take();
 }
 
@@ -417,10 +422,9 @@ bool PosixLink::queue(const uint8_t* p, size_t n) {
         if (!carrier() || terminateSignal) return false;
         writeOut();
         if (tx_.room() >= n) break;
-        if (owner_) owner_->serveSysopSide();  // the view and the watchers follow a long output
         // The door's handler may end the call here; it gives the time until
-        // it next has to look, and the view and the watchers are served at
-        // least every wait slice.
+        // it next has to look. The view and the watchers are served in the
+        // platform's wait meanwhile.
         const OutputWaitHandler handler = outputWaitHandler();
         const bool fresh = first || tx_.size() < held;  // the caller took bytes since
         first = false;
@@ -450,14 +454,13 @@ bool PosixLink::inputBuffered() const { return connected_ && !rx_.empty(); }
 void PosixLink::pump() {
     if (!connected_) return;
     writeOut();
-    checkLine();  // reads what is waiting, sees a hang-up
+    readIn();  // what is waiting; end of file or an error is the hang-up
 }
 
-// Looks at the link without waiting; a hang-up it reports ends the call.
-void PosixLink::checkLine() {
-    pollfd p{readFd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
-    if (poll(&p, 1, 0) > 0) handleEvents(p.revents);
-}
+// One look of the platform's wait, sleeping nowhere: reads what waits. The
+// transmit ring is written out by the pump and the waits, in blocks, not on
+// every look.
+void PosixLink::refill() { waitLink(POLLIN, 0); }
 
 void PosixLink::handleEvents(short revents) {
     if (revents & POLLIN) readIn();
@@ -467,25 +470,22 @@ void PosixLink::handleEvents(short revents) {
     lose();
 }
 
-// Polls the link (read side for input, write side for output) up to ms.
-bool PosixLink::waitLink(short events, int ms) {
+// Waits in the platform's wait for the link (read side for input, write side
+// for output) up to ms, then serves what it reported.
+void PosixLink::waitLink(short events, int ms) {
     // No interest in input while the receive ring is full: poll would not wait.
     const short in = rx_.room() > 0 ? static_cast<short>(POLLIN | POLLRDHUP) : static_cast<short>(POLLRDHUP);
-    // A signal that comes just before the poll still ends it: its handler
-    // writes to the wake pipe, polled last.
-    pollfd p[3] = {{readFd_, in, 0}, {writeFd_, POLLOUT, 0}, {-1, POLLIN, 0}};
-    const nfds_t count = (events & POLLOUT) && !sameFd_ ? 2 : 1;
-    if ((events & POLLOUT) && sameFd_) p[0].events |= POLLOUT;
-    p[count].fd = signalWakeDescriptor();
-    const int n = poll(p, count + 1, ms);
-    if (n <= 0) return false;
-    if (p[count].revents & POLLIN) drainSignalWakes();  // the flags tell the waits what came
-    handleEvents(p[0].revents);
-    if (count == 2 && connected_) {
-        if (p[1].revents & POLLOUT) writeOut();
-        if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) lose();
+    LinkWait wait;
+    wait.timeoutMs = ms;
+    const bool separateWrite = (events & POLLOUT) && !sameFd_;
+    wait.add(readFd_, (events & POLLOUT) && sameFd_ ? static_cast<short>(in | POLLOUT) : in);
+    if (separateWrite) wait.add(writeFd_, POLLOUT);
+    waits_.waitForLink(wait);
+    handleEvents(wait.fds[0].revents);
+    if (separateWrite && connected_) {
+        if (wait.fds[1].revents & POLLOUT) writeOut();
+        if (wait.fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) lose();
     }
-    return true;
 }
 
 bool PosixLink::flushFor(int ms) {

@@ -4,9 +4,11 @@
 // device, a loopback listener; the handle override ("/H<n>") beats them all.
 //
 // Output goes into a fixed transmit ring, written out with non-blocking
-// writes when the program waits and when the ring fills; input is read into
-// a receive ring with non-blocking reads. Constructing the link touches no
-// descriptor.
+// writes when the program waits and when the ring fills; input is read in
+// blocks (one read for what is waiting) into a receive ring, refilled once
+// it is empty. The link never polls: where it would block it asks the
+// platform's one wait (LinkWaits) for its descriptors. Constructing the link
+// touches no descriptor.
 #pragma once
 
 #include <termios.h>
@@ -16,22 +18,24 @@
 #include "platform/link.h"
 #include "platform/link_ring.h"
 #include "platform/link_serial_line.h"
+#include "platform/link_wait.h"
 #include "platform/link_setting.h"
 #include "support/telnet.h"
 #include "platform/unique_fd.h"
 
-// What the link tells the one who owns it (the POSIX platform): the door's
-// standard input/output become the caller's link (the sysop's view leaves
-// them), the link will be elsewhere (standard input/output are the sysop's),
-// a caller link has opened (the plain-text copy stops); and while the link
-// waits in its own poll (a listener for its caller, a full transmit ring for
-// a slow caller), the owner keeps the sysop's side served.
+// What the link tells the one who owns it (the POSIX platform), each a plain
+// report of what it did: the door's standard input/output become the
+// caller's link (the sysop's view leaves them), the link will be elsewhere
+// (standard input/output are the sysop's), a listener waits for its caller
+// on a loopback port (the owner shows where), a caller link has opened (the
+// plain-text copy stops). Where the link waits it asks its LinkWaits
+// (link_wait.h), never polls on its own.
 class LinkOwner {
 public:
     virtual void stdioTakenByLink() = 0;
     virtual void linkNotOnStdio() = 0;
+    virtual void awaitingCaller(uint16_t tcpPort) = 0;
     virtual void callerLinkOpened() = 0;
-    virtual void serveSysopSide() = 0;
 
 protected:
     ~LinkOwner() = default;
@@ -39,7 +43,8 @@ protected:
 
 class PosixLink : public Link {
 public:
-    explicit PosixLink(SerialLine& line = systemSerialLine(), LinkOwner* owner = nullptr);
+    explicit PosixLink(SerialLine& line = systemSerialLine(), LinkOwner* owner = nullptr,
+                       LinkWaits& waits = linkAloneWaits());
     ~PosixLink() override;
     PosixLink(const PosixLink&) = delete;
     PosixLink& operator=(const PosixLink&) = delete;
@@ -92,16 +97,17 @@ private:
     bool queue(const uint8_t* p, size_t n);
 
     bool carrier();
-    void checkLine();
+    void refill();
     void readIn();
     void writeOut();
     void handleEvents(short revents);
-    bool waitLink(short events, int ms);
+    void waitLink(short events, int ms);
     bool flushFor(int ms);
     void lose() { connected_ = false; tx_.clear(); }
 
     SerialLine& line_;
     LinkOwner* owner_;
+    LinkWaits& waits_;
     int overrideFd_ = -1;
     char failure_[400] = {};
     int openErrno_ = 0;  // the system's reason of the last open that failed

@@ -11,6 +11,10 @@
 namespace {
 ExitHandler exitHandler = nullptr;
 bool exitHandlerRan = false;
+// The system's error behind the last run-time error number made from one,
+// for the report: the number and the errno value.
+int lastCode = 0;
+int lastErrno = 0;
 }
 
 void setExitHandler(ExitHandler handler) { exitHandler = handler; }
@@ -37,6 +41,13 @@ void haltProgram(int code, const char* ending) {
 }
 
 int dosErrorFromErrno(int err, bool writing) {
+    const int code = dosErrorOf(err, writing);
+    lastCode = code;
+    lastErrno = err;
+    return code;
+}
+
+int dosErrorOf(int err, bool writing) {
     switch (err) {
     case 0: return 0;
     case ENOENT: return rtFileNotFound;
@@ -80,10 +91,15 @@ const char* runtimeErrorText(int code) {
 
 void runtimeError(int code, const char* fileName) {
     runExitHandler();
+    // The system's own words when the error came from it ("Permission
+    // denied", "Too many open files"), after the file's name.
+    const char* reason = code == lastCode && lastErrno != 0 ? std::strerror(lastErrno) : nullptr;
+    lastCode = lastErrno = 0;
+    const bool named = fileName && *fileName;
     char report[400];
-    int n = std::snprintf(report, sizeof report, "Runtime error %d: %s%s%s%s", code, runtimeErrorText(code),
-                          fileName && *fileName ? " (" : "", fileName ? fileName : "",
-                          fileName && *fileName ? ")" : "");
+    int n = std::snprintf(report, sizeof report, "Runtime error %d: %s%s%s%s%s%s", code, runtimeErrorText(code),
+                          named || reason ? " (" : "", named ? fileName : "", named && reason ? ": " : "",
+                          reason ? reason : "", named || reason ? ")" : "");
     if (n < 0) n = 0;
     if (n > static_cast<int>(sizeof report) - 1) n = sizeof report - 1;
     // With no terminal to draw the console on, the platform reports it

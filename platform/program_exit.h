@@ -15,7 +15,7 @@ struct ProgramExit {
 
 using ExitHandler = void (*)();
 
-// Installs the one exit handler (initDoorSettings installs doorExit).
+// Installs the one exit handler (initDoor installs doorExit).
 void setExitHandler(ExitHandler handler);
 // Runs the exit handler if it has not run yet in this run.
 void runExitHandler();
@@ -46,8 +46,11 @@ enum RuntimeErrorCode : int {
 };
 
 // Maps an errno value onto the DOS run-time error number. `writing` picks 101
-// over 100 for errors that only say the disk failed.
+// over 100 for errors that only say the disk failed. The errno value is kept
+// for the report of that run-time error, which adds the system's reason.
 int dosErrorFromErrno(int err, bool writing = false);
+// The same mapping, kept nowhere.
+int dosErrorOf(int err, bool writing = false);
 
 // Text of a run-time error number ("File not found", ...).
 const char* runtimeErrorText(int code);

@@ -38,6 +38,14 @@ int RecordFile::reset() {
     return err;
 }
 
+int RecordFile::resetForReading() {
+    const uint8_t mode = fileMode;
+    fileMode = static_cast<uint8_t>((mode & 0x70) | accessRead);
+    const int err = reset();
+    fileMode = mode;
+    return err;
+}
+
 int RecordFile::rewrite() {
     if (isOpen()) close();
     position_ = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,6 +213,14 @@ void restoreModesNow() {
         sysopModes.changed = 0;
     }
     sysopModes.fd = -1;
+}
+
+bool terminalSize(int fd, int& rows, int& columns) {
+    winsize ws;
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = ws.ws_row;
+    columns = ws.ws_col;
+    return true;
 }
 
 void rememberLinkModes(int fd, const termios& saved, const termios& raw) {

@@ -46,6 +46,9 @@ void drainSignalWakes();
 bool enterRawMode(int fd);
 // Puts back the modes enterRawMode changed, once (async-signal-safe).
 void restoreModesNow();
+// The terminal's size in rows and columns; false when fd is no terminal or
+// tells no size.
+bool terminalSize(int fd, int& rows, int& columns);
 
 // The caller's terminal line: its modes before the link made it raw, and
 // the raw ones, for the signal handlers (a stop gives the board its modes,

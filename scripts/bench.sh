@@ -2,7 +2,8 @@
 # The whole-program benchmarks: builds the door and the bench programs in
 # build-bench/ (Release, no tests), runs each one on the built door, and
 # prints one table: each figure beside its reference from the same run and
-# its target. Not part of the tests (scripts/test.sh only builds them).
+# its target, figures over several runs as their median and their range
+# (lowest-highest). Not part of the tests (scripts/test.sh only builds them).
 #
 #   scripts/bench.sh            # all figures
 #   scripts/bench.sh idle rate  # some of them: idle start rate latency memory
@@ -15,6 +16,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh >/dev/null
 
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 6 ] && jobs=6  # at most 6 compile jobs
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_TESTS=OFF -DORVO_BENCH=ON >/dev/null || exit 1
 cmake --build build-bench -j "$jobs" >/dev/null || { echo "bench build failed" >&2; exit 1; }
 

@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh             the build's and the tests' packages
 #   scripts/install-deps.sh PACKAGE...  these packages instead
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang dpkg-dev file man-db)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang dpkg-dev file man-db inetutils-telnet)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

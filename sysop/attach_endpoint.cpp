@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,6 +60,17 @@ bool AttachEndpoint::socketPeerUid(int fd, uid_t& uid) {
     return true;
 }
 
+int AttachEndpoint::acceptConnection(int listener) {
+    return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
+
+uint64_t AttachEndpoint::Watcher::dropAt() const {
+    if (fd.get() < 0) return 0;
+    if (!input.greeted()) return acceptedAt + helloWaitMs;
+    if (messageSince != 0) return messageSince + messageWaitMs;
+    return 0;
+}
+
 bool AttachEndpoint::open(int node, int& why) {
     close();
     why = 0;
@@ -101,6 +113,8 @@ bool AttachEndpoint::open(int node, int& why) {
         return false;
     }
     listener_ = std::move(s);
+    reserve_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    backoffUntil_ = 0;
     differ_.reset();
     lastUpdate_ = 0;
     return true;
@@ -115,6 +129,8 @@ int AttachEndpoint::watcherCount() const {
 
 void AttachEndpoint::stopListening() {
     listener_.reset();
+    reserve_.reset();
+    backoffUntil_ = 0;
     if (path_[0]) ::unlink(path_);
     ::rmdir(attachFolder);  // only when no other node's socket is in it
     path_[0] = '\0';
@@ -164,7 +180,8 @@ void AttachEndpoint::finish(const LocalConsole& screen) {
 int AttachEndpoint::addPollFds(pollfd* fds, int room) {
     polled_ = 0;
     if (listener_.get() < 0 || room < 1) return 0;
-    fds[0] = pollfd{listener_.get(), POLLIN, 0};
+    // The listener's slot stays first; backing off, it asks for nothing.
+    fds[0] = pollfd{backoffUntil_ ? -1 : listener_.get(), POLLIN, 0};
     int n = 1;
     for (int i = 0; i < maxWatchers && n < room; ++i) {
         Watcher& w = watchers_[i];
@@ -185,11 +202,22 @@ void AttachEndpoint::afterPoll(const pollfd* fds, int n, const LocalConsole& scr
         Watcher& w = watchers_[pollOrder_[k]];
         if (w.fd.get() < 0 || w.fd.get() != fds[k].fd) continue;
         if (fds[k].revents & POLLOUT) writeOut(w);
-        if (w.fd.get() >= 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR))) readFrom(w);
+        if (w.fd.get() >= 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR))) readFrom(w, nowMs);
     }
-    if (n > 0 && (fds[0].revents & POLLIN)) accept(screen, nowMs);
+    if (backoffUntil_ && nowMs >= backoffUntil_) backoffUntil_ = 0;
+    if (n > 0 && fds[0].fd >= 0 && (fds[0].revents & POLLIN)) accept(screen, nowMs);
     polled_ = 0;
+    dropLate(nowMs);
     update(screen, nowMs);
+}
+
+// A watcher that has not greeted in time, or has left a message unfinished
+// for too long, holds a slot it does not use: it goes.
+void AttachEndpoint::dropLate(uint64_t nowMs) {
+    for (Watcher& w : watchers_) {
+        const uint64_t at = w.dropAt();
+        if (at != 0 && nowMs >= at) w.clear();
+    }
 }
 
 void AttachEndpoint::refuse(int fd, const char* reason) {
@@ -198,10 +226,16 @@ void AttachEndpoint::refuse(int fd, const char* reason) {
     (void)!::send(fd, msg, n, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// At most acceptsPerPass connections a pass: the rest wait in the
+// listener's queue for the next pass, and the door's other sources are
+// served in between.
 void AttachEndpoint::accept(const LocalConsole& screen, uint64_t nowMs) {
-    for (;;) {
-        UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (fd.get() < 0) return;  // nobody more waits (or a transient fault: the next poll tells)
+    for (int taken = 0; taken < acceptsPerPass; ++taken) {
+        UniqueFd fd(acceptConnection_(listener_.get()));
+        if (fd.get() < 0) {
+            if (errno == EMFILE || errno == ENFILE) acceptOutOfDescriptors(nowMs);
+            return;  // nobody more waits (or a transient fault: the next poll tells)
+        }
         uid_t uid = 0;
         if (!peerUid_(fd.get(), uid) || uid != ::geteuid()) {
             refuse(fd.get(), "only the user the door runs as may attach");
@@ -222,6 +256,7 @@ void AttachEndpoint::accept(const LocalConsole& screen, uint64_t nowMs) {
         sendUpdate(screen, nowMs);
         slot->clear();
         slot->fd = std::move(fd);
+        slot->acceptedAt = nowMs;
         // The first watcher's screen is the differ's start as well.
         std::size_t n = differ_.primed() ? attach::writeScreen(screen, scratch_, sizeof scratch_)
                                          : differ_.diff(screen, scratch_, sizeof scratch_);
@@ -230,7 +265,22 @@ void AttachEndpoint::accept(const LocalConsole& screen, uint64_t nowMs) {
     }
 }
 
-void AttachEndpoint::readFrom(Watcher& w) {
+// The door is out of descriptors with a connection waiting: the one kept in
+// reserve is given up to take it and refuse it, and the listener backs off
+// (a connection left waiting would wake every poll at once).
+void AttachEndpoint::acceptOutOfDescriptors(uint64_t nowMs) {
+    backoffUntil_ = nowMs + acceptBackoffMs;
+    if (backoffUntil_ == 0) backoffUntil_ = 1;
+    if (!reserve_) return;
+    reserve_.reset();
+    {
+        UniqueFd fd(acceptConnection_(listener_.get()));
+        if (fd.get() >= 0) refuse(fd.get(), "the door is out of descriptors: try again later");
+    }
+    reserve_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+void AttachEndpoint::readFrom(Watcher& w, uint64_t nowMs) {
     uint8_t bytes[512];
     for (int rounds = 0; rounds < 4; ++rounds) {  // bounded: a flooding watcher cannot hold the door here
         ssize_t n = ::recv(w.fd.get(), bytes, sizeof bytes, MSG_DONTWAIT);
@@ -247,6 +297,9 @@ void AttachEndpoint::readFrom(Watcher& w) {
             w.clear();
             return;
         }
+        // The time a message may take runs from its first byte.
+        if (!w.input.midMessage()) w.messageSince = 0;
+        else if (w.messageSince == 0) w.messageSince = nowMs;
         if (static_cast<std::size_t>(n) < sizeof bytes) return;
     }
 }
@@ -284,6 +337,18 @@ int AttachEndpoint::msUntilUpdate(const LocalConsole& screen, uint64_t nowMs) co
     if (listener_.get() < 0 || !differ_.changed(screen) || watcherCount() == 0) return -1;
     uint64_t due = lastUpdate_ + updateIntervalMs;
     return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
+}
+
+int AttachEndpoint::msUntilDue(const LocalConsole& screen, uint64_t nowMs) const {
+    int due = msUntilUpdate(screen, nowMs);
+    auto sooner = [&](uint64_t at) {
+        if (at == 0) return;
+        const int ms = nowMs >= at ? 0 : static_cast<int>(at - nowMs);
+        if (due < 0 || ms < due) due = ms;
+    };
+    for (const Watcher& w : watchers_) sooner(w.dropAt());
+    sooner(backoffUntil_);
+    return due;
 }
 
 void AttachEndpoint::update(const LocalConsole& screen, uint64_t nowMs) {

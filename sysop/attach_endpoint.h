@@ -5,9 +5,15 @@
 // The endpoint never blocks the door and never allocates: its descriptors
 // join the door's one poll (addPollFds / afterPoll), each watcher has a
 // bounded output buffer, and a watcher that falls behind, sends what the
-// protocol does not allow or goes away is dropped. The screen is sent at most
-// every updateIntervalMs, as the changed cells since the last update, so the
-// caller's output rate does not depend on the watchers.
+// protocol does not allow, goes away, has not greeted within helloWaitMs or
+// leaves a message unfinished for messageWaitMs is dropped. The screen is
+// sent at most every updateIntervalMs, as the changed cells since the last
+// update, so the caller's output rate does not depend on the watchers.
+//
+// One pass takes at most acceptsPerPass new connections, so a stream of them
+// cannot hold the door's wait; out of descriptors, the connection waiting is
+// refused (through a descriptor kept in reserve) and the listener leaves the
+// poll for acceptBackoffMs instead of waking it again at once.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +36,20 @@ public:
     static constexpr int maxWatchers = 8;
     static constexpr unsigned updateIntervalMs = 40;
     static constexpr std::size_t outputRoom = 32768;
+    static constexpr int maxPollFds = maxWatchers + 1;
+    static constexpr int acceptsPerPass = 4;
+    static constexpr unsigned helloWaitMs = 3000;
+    static constexpr unsigned messageWaitMs = 3000;
+    static constexpr unsigned acceptBackoffMs = 500;
 
     // The peer's user id of a connected socket; false when it cannot be told.
     // Tests put a stand-in here.
     using PeerUid = bool (*)(int fd, uid_t& uid);
     static bool socketPeerUid(int fd, uid_t& uid);
+    // Takes the next connection off the listener (a descriptor, or -1 with
+    // errno set). Tests put a stand-in here.
+    using AcceptConnection = int (*)(int listener);
+    static int acceptConnection(int listener);
 
     using KeySink = attach::WatcherInput::KeySink;
 
@@ -61,14 +76,21 @@ public:
         sinkContext_ = context;
     }
     void setPeerUid(PeerUid peer) { peerUid_ = peer; }
+    void setAcceptConnection(AcceptConnection accept) { acceptConnection_ = accept; }
 
-    // Adds the endpoint's descriptors to a poll set; returns how many.
+    // Adds the endpoint's descriptors to a poll set (at most maxPollFds);
+    // returns how many. The listener is left out while accepting backs off.
     int addPollFds(pollfd* fds, int room);
     // Serves what poll() reported on the descriptors addPollFds added (fds
-    // points at the first of them).
+    // points at the first of them), drops the watchers past their time and
+    // sends the update when it is due.
     void afterPoll(const pollfd* fds, int n, const LocalConsole& screen, uint64_t nowMs);
     // Milliseconds until the next screen update is due; -1 when none is.
     int msUntilUpdate(const LocalConsole& screen, uint64_t nowMs) const;
+    // Milliseconds until the endpoint next has something to do with no
+    // descriptor reporting (an update, a watcher's time running out, the end
+    // of a back-off); -1 when nothing is due.
+    int msUntilDue(const LocalConsole& screen, uint64_t nowMs) const;
     // Sends the update once it is due.
     void update(const LocalConsole& screen, uint64_t nowMs);
 
@@ -78,18 +100,25 @@ private:
         attach::WatcherInput input;
         uint8_t out[outputRoom];
         std::size_t outStart = 0, outEnd = 0;
+        uint64_t acceptedAt = 0;     // for the hello's wait
+        uint64_t messageSince = 0;   // the unfinished message's start; 0: none
         void clear() {
             fd.reset();
             input = attach::WatcherInput{};
             outStart = outEnd = 0;
+            acceptedAt = messageSince = 0;
         }
+        // When the watcher is to be dropped unless it sends on; 0: never.
+        uint64_t dropAt() const;
     };
 
     // Closes the listener and removes the socket (and the folder, when empty).
     void stopListening();
     void accept(const LocalConsole& screen, uint64_t nowMs);
     void refuse(int fd, const char* reason);
-    void readFrom(Watcher& w);
+    void acceptOutOfDescriptors(uint64_t nowMs);
+    void dropLate(uint64_t nowMs);
+    void readFrom(Watcher& w, uint64_t nowMs);
     void queue(Watcher& w, const uint8_t* bytes, std::size_t n);
     void writeOut(Watcher& w);
     void sendUpdate(const LocalConsole& screen, uint64_t nowMs);
@@ -105,4 +134,7 @@ private:
     KeySink sink_ = nullptr;
     void* sinkContext_ = nullptr;
     PeerUid peerUid_ = socketPeerUid;
+    AcceptConnection acceptConnection_ = acceptConnection;
+    UniqueFd reserve_;              // given up for a moment to refuse when out of descriptors
+    uint64_t backoffUntil_ = 0;     // the listener stays out of the poll until then; 0: no back-off
 };

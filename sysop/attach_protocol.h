@@ -93,6 +93,8 @@ public:
     // drops this watcher; whatever follows is never read).
     Status feed(const uint8_t* bytes, std::size_t n, KeySink sink, void* context);
     bool greeted() const { return greeted_; }
+    // A message has begun and not yet ended.
+    bool midMessage() const { return reader_.step != FrameReader<maxKeysPayload>::Step::type; }
 
 private:
     bool accept(KeySink sink, void* context);

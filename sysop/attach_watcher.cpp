@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,11 +125,9 @@ bool Watcher::connectToDoor() {
 }
 
 void Watcher::measure() {
-    winsize ws;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        view_.resize(ws.ws_row, ws.ws_col);
-    else
-        view_.resize(screenRows, screenColumns);
+    int rows = screenRows, columns = screenColumns;
+    terminalSize(STDOUT_FILENO, rows, columns);
+    view_.resize(rows, columns);
 }
 
 void Watcher::takeTerminal() {

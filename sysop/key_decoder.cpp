@@ -160,8 +160,8 @@ void KeyDecoder::ground(uint8_t byte, uint64_t nowMs) {
         escapeAt = nowMs;
         return;
     }
-    if (byte == 127) {
-        put(8);
+    if (byte == keyDelete) {
+        put(keyBackspace);
         return;
     }
     if (byte == 0) {

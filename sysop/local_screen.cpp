@@ -175,4 +175,9 @@ void localPut(uint8_t byte) {
     act(controlSequenceFeed(localScreen.sequence, byte), byte);
 }
 
+size_t localPutArt(const uint8_t* bytes, size_t n, ColourChanges& changes) {
+    if (localScreen.sequence.inSequence() || console.echo != nullptr) return 0;
+    return drawBlockText(bytes, 0, n, &changes);
+}
+
 void resetLocalScreen() { localScreen = LocalScreenState{}; }

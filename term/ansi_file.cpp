@@ -14,10 +14,12 @@
 #include "term/ansi_file.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "door/door_state.h"
 #include "input/key_input.h"
+#include "platform/board_log.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/file_access.h"
@@ -279,7 +281,16 @@ void showAnsiFile(const Text& name) {
 
     RecordFile file;
     file.assign(fileName, 1);
-    if (file.reset() != 0) return;
+    // The door only reads art: another user's read-only file is shown too.
+    // One that cannot be opened is left out, and named in the log.
+    if (int err = file.resetForReading()) {
+        static char line[400];
+        std::snprintf(line, sizeof line, "%s left out: %s%s%s", shownName, runtimeErrorText(err),
+                      file.heldByAnother() ? " (held locked by another program)" : "",
+                      file.notAFile() ? " (a FIFO or a device, not a file)" : "");
+        logToBoard(line);
+        return;
+    }
 
     // Not on the stack: only the pages a file fills are ever touched. The
     // last sauceMost + 1 bytes read wait at the front for the next read, so

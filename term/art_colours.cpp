@@ -1,7 +1,6 @@
 // The art's colour sequences for the caller, worked out from the local
 // screen. All state is the held sequence, so the bytes may come split at any
-// point; a sequence whole in the bytes of one call is taken at once, with
-// the same outcome.
+// point.
 #include "term/art_colours.h"
 
 #include <cstring>
@@ -17,27 +16,6 @@ constexpr uint8_t esc = 27;
 
 bool isParameter(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
-bool sameCode(int v) { return v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47); }
-
-// Whether every code of a colour sequence's parameters is one an ANSI
-// terminal applies as the local screen does (1, 5, 30-37, 40-47; none
-// empty, which is a reset): with the terminal holding the console's
-// attribute, the sequence as it is leaves both alike.
-bool sameOnBoth(const uint8_t* p, size_t n) {
-    if (n == 0) return false;
-    int value = -1;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == ';') {
-            if (!sameCode(value)) return false;
-            value = -1;
-        } else {
-            value = (value < 0 ? 0 : value) * 10 + (p[i] - '0');
-            if (value > 47) return false;
-        }
-    }
-    return sameCode(value);
-}
-
 void hold(ArtColours& s, uint8_t b) {
     s.held[s.length++] = b;
     localPut(b);
@@ -52,33 +30,43 @@ void settle(CallerBytes caller, void* context) {
     sessionState.callerColoursKnown = true;
 }
 
-// The change a colour sequence made on the local screen, for the caller.
-void sendChange(uint8_t before, CallerBytes caller, void* context) {
+// The final "m": the local screen acts on it, the caller gets the change.
+void finishColours(ArtColours& s, CallerBytes caller, void* context) {
+    const uint8_t before = console.textAttr;
+    localPut('m');
     uint8_t seq[colourSequenceMost];
     const size_t n = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
     sessionState.callerColoursKnown = true;
     if (n != 0) caller(context, seq, n);
-}
-
-// The final "m" of the held sequence.
-void finishColours(ArtColours& s, CallerBytes caller, void* context) {
-    const uint8_t before = console.textAttr;
-    localPut('m');
-    if (sessionState.callerColoursKnown && sameOnBoth(s.held + 2, s.length - 2)) {
-        s.held[s.length++] = 'm';
-        releaseArt(s, caller, context);
-        return;
-    }
     s.length = 0;
-    sendChange(before, caller, context);
 }
 
-// Whether a sequence, whole in the bytes, passes to both as it is: any but a
-// colour sequence (a move, a clear), and a colour sequence of the same
-// codes, once the caller holds the console's colours.
-bool passesAsItIs(const uint8_t* seq, size_t n) {
-    if (!sessionState.callerColoursKnown) return false;
-    return seq[n - 1] != 'm' || sameOnBoth(seq + 2, n - 3);
+// A sequence that lies whole in the block from `at` (ESC "[", parameter
+// bytes, a final byte) and that the held way would take to its final byte,
+// passed in one go: the local screen draws it as one piece, and the caller
+// gets what the held way gives (the change a colour change makes, any
+// other sequence as it is). Returns the bytes it took; 0 leaves the
+// sequence to the held way.
+size_t wholeSequence(const uint8_t* bytes, size_t at, size_t n, CallerBytes caller, void* context) {
+    if (at + 1 == n || bytes[at + 1] != '[') return 0;
+    size_t k = at + 2;
+    while (k < n && isParameter(bytes[k])) ++k;
+    // The held way holds ESC, "[" and the parameters, up to artSequenceMost.
+    if (k == n || k - at > artSequenceMost || bytes[k] < 0x40 || bytes[k] > 0x7E) return 0;
+    const size_t length = k + 1 - at;
+    if (bytes[k] == 'm') {
+        const uint8_t before = console.textAttr;
+        localPutBlock(bytes + at, length);
+        uint8_t seq[colourSequenceMost];
+        const size_t changed = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
+        sessionState.callerColoursKnown = true;
+        if (changed != 0) caller(context, seq, changed);
+        return length;
+    }
+    settle(caller, context);
+    caller(context, bytes + at, length);
+    localPutBlock(bytes + at, length);
+    return length;
 }
 
 }  // namespace
@@ -96,49 +84,34 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
     }
     size_t i = 0;
     while (i < n) {
-        if (s.length == 0) {
-            // Plain bytes and the sequences that pass as they are go to both
-            // in one piece, up to the first that does not or is cut.
-            const size_t start = i;
-            size_t end = n;  // where the piece ends
-            size_t j = 0;    // the final byte of the sequence at `end`, when whole
-            while (i < n) {
-                const void* hit = std::memchr(bytes + i, esc, n - i);
-                if (!hit) {
-                    i = n;
-                    break;
-                }
-                end = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
-                j = end + 1;
-                if (j < n && bytes[j] == '[') {
-                    ++j;
-                    while (j < n && isParameter(bytes[j]) && j - end < artSequenceMost) ++j;
-                }
-                if (j >= n || bytes[end + 1] != '[' || bytes[j] == esc || isParameter(bytes[j])) {
-                    j = 0;  // cut, or not one the readers take alike: byte by byte below
-                    break;
-                }
-                if (!passesAsItIs(bytes + end, j + 1 - end)) break;
-                i = j + 1;
-                end = n;
+        if (s.length == 0 && sessionState.callerColoursKnown) {
+            // Text, colour changes and cursor positions as the local
+            // screen's block path takes them: the caller gets the bytes as
+            // they are but each colour change as the change it made.
+            ColourChanges changes;
+            const size_t taken = localPutArt(bytes + i, n - i, changes);
+            size_t from = i;
+            for (size_t c = 0; c < changes.count; ++c) {
+                const ColourChanges::Change& change = changes.change[c];
+                if (i + change.at > from) caller(context, bytes + from, i + change.at - from);
+                uint8_t seq[colourSequenceMost];
+                if (const size_t k = colourSequence(change.before, change.after, true, seq)) caller(context, seq, k);
+                from = i + change.end;
             }
-            if (i == n) end = n;
-            if (end > start) {
-                caller(context, bytes + start, end - start);
-                localPutBlock(bytes + start, end - start);
+            if (i + taken > from) caller(context, bytes + from, i + taken - from);
+            i += taken;
+            if (taken > 0) continue;
+        }
+        if (s.length == 0) {
+            const void* hit = std::memchr(bytes + i, esc, n - i);
+            const size_t end = hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes) : n;
+            if (end > i) {
+                caller(context, bytes + i, end - i);
+                localPutBlock(bytes + i, end - i);
             }
             if (end == n) return;
-            if (j != 0) {
-                // A whole sequence that does not pass as it is.
-                const uint8_t before = console.textAttr;
-                localPutBlock(bytes + end, j + 1 - end);
-                if (bytes[j] == 'm') {
-                    sendChange(before, caller, context);
-                } else {
-                    settle(caller, context);
-                    caller(context, bytes + end, j + 1 - end);
-                }
-                i = j + 1;
+            if (const size_t taken = wholeSequence(bytes, end, n, caller, context)) {
+                i = end + taken;
                 continue;
             }
             hold(s, esc);

@@ -13,6 +13,16 @@
 
 namespace orvo {
 
+// The run-time error numbers the file operations give.
+enum FileError : int {
+    errorFileNotFound = 2,
+    errorPathNotFound = 3,
+    errorTooManyOpenFiles = 4,
+    errorAccessDenied = 5,
+    errorRead = 100,
+    errorWrite = 101,
+};
+
 // A file of fixed-size records that several nodes read and write. Every
 // operation returns 0 or a run-time error number (2 not found, 5 access
 // denied or held locked too long, 100 read error, 101 write error, ...).
@@ -45,6 +55,7 @@ public:
     int unlock();
     int flush();  // to the disk
     int close();
+    bool isOpen() const;
 
 private:
     struct File;
@@ -73,6 +84,12 @@ public:
     bool notAFile() const;
     // The file's name as the system found it, for messages.
     const char* name() const;
+
+    // The new files of replacing writes a killed program left beside
+    // `name`, removed (only while no replacing write of it can be under
+    // way: the caller holds the lock that guards them). Returns how many
+    // there were; with countOnly none is removed.
+    static int removeUnfinished(std::string_view name, bool countOnly = false);
 
 private:
     struct File;

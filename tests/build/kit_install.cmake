@@ -73,3 +73,15 @@ run_step("the hello door" ${WORK_DIR}/hello --version)
 if(NOT step_output STREQUAL "Hello 1.0\n")
   message(FATAL_ERROR "the hello door says: ${step_output}")
 endif()
+
+# The message door is a door on the kit like any other: its own files
+# include the kit's public headers and each other, nothing else of the tree.
+file(GLOB app_files ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h)
+foreach(f ${app_files})
+  file(STRINGS ${f} includes REGEX "^#include \"")
+  foreach(inc ${includes})
+    if(NOT inc MATCHES "^#include \"(orvo|app)/")
+      message(FATAL_ERROR "${f} includes a header that is not the kit's public API: ${inc}")
+    endif()
+  endforeach()
+endforeach()

@@ -24,7 +24,7 @@ TEST_F(CommandLineSwitches, Table) {
         {{}, "C:\\BBS", 1, false, "C:\\BBS\\"},
         {{}, "C:\\BBS\\", 1, false, "C:\\BBS\\"},
         {{}, "", 1, false, "\\"},
-        {{}, sixty.c_str(), 1, false, sixty},  // no room for the backslash
+        {{}, sixty.c_str(), 1, false, sixty + "\\"},  // a long folder is kept whole
         {{"-l"}, "D\\", 1, true, "D\\"},
         {{"/L"}, "D\\", 1, true, "D\\"},
         {{"/n3"}, "D\\", 3, false, "D\\"},
@@ -35,11 +35,14 @@ TEST_F(CommandLineSwitches, Table) {
         {{"/N300"}, "D\\", 44, false, "D\\"},  // low 8 bits
         {{"/N256"}, "D\\", 1, false, "D\\"},   // low 8 bits are 0: node 1
         {{"/N5", "/N7"}, "D\\", 7, false, "D\\"},
-        {{"/Pc:\\bbs\\node1"}, "D\\", 1, false, "C:\\BBS\\NODE1\\"},
-        {{"-P/home/bbs/node2/"}, "D\\", 1, false, "/HOME/BBS/NODE2/\\"},
-        {{"/P" + forty}, "D\\", 1, false, std::string(32, 'X') + "\\"},
+        // The folder as the board typed it, whole: it was upper-cased and
+        // cut to 32 characters, and then named no folder that is there.
+        {{"/Pc:\\bbs\\node1"}, "D\\", 1, false, "c:\\bbs\\node1\\"},
+        {{"-P/home/bbs/node2/"}, "D\\", 1, false, "/home/bbs/node2/\\"},
+        {{"/P" + forty}, "D\\", 1, false, forty + "\\"},
+        {{"/P" + std::string(200, 'p')}, "D\\", 1, false, std::string(200, 'p') + "\\"},
         {{"/P"}, "D\\", 1, false, "\\"},
-        {{"/Pa", "/Pb"}, "D\\", 1, false, "B\\"},
+        {{"/Pa", "/Pb"}, "D\\", 1, false, "b\\"},
         {{"/L", "INIT"}, "D\\", 1, true, "D\\"},
         {{"INIT", "x", "-", "/", "/Q", "/Lrest", "L"}, "D\\", 1, true, "D\\"},
         {{"/H", "/Habc", "-H-1"}, "D\\", 1, false, "D\\"},  // no descriptor named: ignored

@@ -99,8 +99,11 @@ TEST_F(ConfigFile, GoodFiles) {
         {"Latin-1 name stays as bytes", "1\nD\nJos\xE9\nB\n", 1, "D\\", "Jos\xE9", "B", "Jos\xE9"},
         {"long names", "1\r\nD\r\n" + long45 + "\r\n" + long45 + "\r\n", 1, "D\\", long45.substr(0, 30),
          long45.substr(0, 40), long45},
-        {"lines cut to 60", "1\r\n" + long70 + "\r\n" + long70 + "\r\nB\r\n", 1, long70.substr(0, 60),
-         long70.substr(0, 30), "B", long70.substr(0, 60)},
+        // Lines were cut to 60: a longer drop-file folder named one that
+        // is not there. Each line is kept whole; the names still fit their
+        // fields.
+        {"long lines kept whole", "1\r\n" + long70 + "\r\n" + long70 + "\r\nB\r\n", 1, long70 + "\\",
+         long70.substr(0, 30), "B", long70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

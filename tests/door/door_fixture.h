@@ -10,6 +10,7 @@
 
 #include "door/config_file.h"
 #include "door/door_state.h"
+#include "door/session.h"
 #include "sysop/console.h"
 #include "tests/harness/command_line.h"
 #include "tests/harness/fake_platform.h"
@@ -25,7 +26,7 @@ protected:
     // Also for each case of a table that starts the door afresh.
     static void freshProgram() {
         resetProgramState();
-        initDoorSettings();
+        initDoor();
         doorConfig.configFileName = "orvo.cfg";
         doorConfig.doorName = "Orvo's PLOV";
     }

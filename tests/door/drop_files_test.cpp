@@ -220,6 +220,28 @@ TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
     }
 }
 
+// A folder cut to fit (60 characters of orvo.cfg line 2, 32 of /P) named a
+// drop file that is not there. Folders are whole now; one that leaves no
+// room for the drop file's name in the door's file names is a start-up
+// error naming it, never a search for a cut name.
+TEST_F(DropFile, LongFoldersAreFoundWholeAndTooLongOnesAreNamed) {
+    std::string deep = "node";
+    while (deep.size() < 180) {
+        deep += "/a-folder-of-a-linux-board";
+        mkdir(dir.file(deep).c_str(), 0755);
+    }
+    dir.write(deep + "/door.sys", crlf(doorSysLines(31)));
+    startLines[2] = deep + "/";
+    EXPECT_EQ(exitCodeOf([] { readDropFile(3); }), -1) << screen();
+    EXPECT_EQ(callerInfo.realName, "Jack Caller");
+
+    console.reset();
+    startLines[2] = std::string(250, 'f') + "\\";
+    EXPECT_EQ(exitCodeOf([] { readDropFile(3); }), 4);
+    EXPECT_EQ(consoleRow(1), "drop file path too long (251 characters, at most 247): " + std::string(25, 'f'));
+    EXPECT_EQ(consoleRow(2), std::string(35, 'f') + "...");
+}
+
 // Two doors started /N1 and /N2 with node-1 DOOR.SYS files took one node
 // (and one attach socket): "/N" wins over line 4 as over DOOR32.SYS line 11,
 // and a node of 0 is node 1 everywhere.

@@ -16,6 +16,14 @@ std::string doorSys(const std::string& port, const std::string& callerBaud, cons
     return s;
 }
 
+// The same DOOR.SYS naming another node (its fourth line).
+std::string onNode(const std::string& doorSysText, const std::string& node) {
+    std::string s = doorSysText;
+    std::size_t at = 0;
+    for (int line = 1; line < 4; ++line) at = s.find("\r\n", at) + 2;
+    return s.replace(at, s.find("\r\n", at) - at, node);
+}
+
 class StartDoor : public DoorTest {
 protected:
     void SetUp() override {
@@ -93,6 +101,45 @@ TEST_F(StartDoor, CommandLineOverridesTheConfiguredFolderAndNode) {
     EXPECT_EQ(doorConfig.dropFilePath, "nowhere\\");
     EXPECT_EQ(lineSet().speed, 2400u);  // 2400 8N1
     EXPECT_EQ(lineSet().dataBits, 8);
+}
+
+// The watchers' endpoint opens on the node the start settled (the drop
+// file's, or the command line's for a local login), before the caller's link; a local session
+// tells the platform no link will come. Both were once calls past the
+// platform interface, so a test platform never saw them.
+TEST_F(StartDoor, WatchersEndpointOpensOnTheSettledNodeAndALocalSessionSaysNoLinkComes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> params;
+        std::string dropFile;
+        int node;
+        bool local;
+    } cases[] = {
+        {"remote, node from the drop file", {}, onNode(doorSys("COM1:", "19200", "38400"), "6"), 6, false},
+        {"local login, node from the command line", {"/L", "-n4"}, "", 4, true},
+        {"port 0", {}, onNode(doorSys("COM0:", "19200", "38400"), "5"), 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        fake.calls.clear();
+        std::remove(dir.file("node/DOOR.SYS").c_str());
+        if (!c.dropFile.empty()) dir.write("node/DOOR.SYS", c.dropFile);
+        fake.pushKeys("\r");
+        CommandLine line(c.params);
+
+        ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
+        std::vector<std::string> order;
+        for (const FakeCall& call : fake.calls)
+            if (call.name == "openAttachEndpoint" || call.name == "sessionHasNoCallerLink" || call.name == "openPort")
+                order.push_back(call.name);
+        EXPECT_EQ(order, c.local ? (std::vector<std::string>{"openAttachEndpoint", "sessionHasNoCallerLink"})
+                                 : (std::vector<std::string>{"openAttachEndpoint", "openPort"}));
+        ASSERT_FALSE(fake.callsNamed("openAttachEndpoint").empty());
+        EXPECT_EQ(fake.callsNamed("openAttachEndpoint").at(0).port, c.node);
+        EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
+        fake.localInput.clear();
+    }
 }
 
 TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {

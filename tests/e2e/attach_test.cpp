@@ -4,12 +4,18 @@
 #include "tests/harness/other_user.h"
 #include "tests/harness/watcher_process.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sys/syscall.h>
+#include <thread>
 #include <tuple>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -42,6 +48,58 @@ bool watcherShows(WatcherProcess& w, DoorProcess& door, Screens& sc, const std::
         sc.update(door);
     }
 }
+
+// The same within a bound of its own, without feeding the caller's screen
+// (a flood's echo is far more than the test needs to look at).
+bool watcherShowsWithin(WatcherProcess& w, DoorProcess& door, const std::string& text, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        for (int r = 1; r <= w.screen().rows(); ++r)
+            if (w.screen().rowText(r).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        w.pump(10);
+        door.pump(5);
+    }
+}
+
+// A caller who sends without pause at bytesPerSecond, in slices of 10 ms,
+// from a thread of its own; what the link took is counted.
+class Flood {
+public:
+    Flood(int fd, const std::string& pattern, std::size_t bytesPerSecond)
+        : thread_([this, fd, pattern, bytesPerSecond] {
+              std::string slice;
+              while (slice.size() < bytesPerSecond / 100) slice += pattern;
+              auto next = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  std::size_t off = 0;
+                  while (off < slice.size() && !stop_) {
+                      ssize_t n = ::send(fd, slice.data() + off, slice.size() - off, MSG_DONTWAIT | MSG_NOSIGNAL);
+                      if (n > 0) {
+                          off += static_cast<std::size_t>(n);
+                          sent_ += static_cast<std::size_t>(n);
+                      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                          return;  // the door has gone
+                      } else {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      }
+                  }
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          }) {}
+    ~Flood() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::size_t sent() const { return sent_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_;
+};
 
 struct Call {
     Board board;
@@ -110,7 +168,9 @@ TEST(Attach, AWatcherSeesTheCallChatsBothWaysAndDetachesLeavingTheCallAlone) {
         }
     }
     w.type("\x1b" "c");
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
 
     // Ctrl-] detaches: 0, the terminal as it was, the call goes on.
     w.type("\x1d");
@@ -159,6 +219,43 @@ TEST(Attach, AHangUpFromTheWatcherEndsTheCallAndTheWatcher) {
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
 }
 
+// The fault: a caller who kept sending held the door on the link (a read
+// and polls for every byte, the attach socket never looked at): the
+// watchers' screens stood still and a watcher's Alt-H did nothing for as
+// long as the flood lasted.
+TEST(Attach, ACallerFloodingTheLineEditorLeavesTheWatchersScreenAndKeysWorking) {
+    WatchedCall t;
+    ASSERT_TRUE(t.atTheMenu());
+    Call& call = t.call;
+    WatcherProcess& w = t.w;
+    call.door.sendCaller("E");
+    ASSERT_TRUE(watcherShowsWithin(w, call.door, "Blank to quit", waitMs)) << screenDump(w.screen());
+
+    // A character and its Backspace: the editor echoes both and never ends.
+    constexpr std::size_t rate = 1u << 20;
+    Flood flood(call.door.callerFd(), "x\b", rate);
+    const auto start = std::chrono::steady_clock::now();
+    watcherShowsWithin(w, call.door, "no such text", 1000);  // the flood is on
+
+    // The watcher's keys act and its screen follows within the usual time:
+    // Alt-Z puts the key help on the status bar and takes it away again.
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShowsWithin(w, call.door, "alt-k / kick", 3000)) << screenDump(w.screen());
+    w.type("\x1b" "z");
+    EXPECT_TRUE(watcherShowsWithin(w, call.door, "[time]", 3000)) << screenDump(w.screen());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t taken = flood.sent();
+    // The door kept taking the flood meanwhile (most of the rate at least).
+    EXPECT_GE(static_cast<double>(taken), 0.5 * rate * seconds) << taken << " bytes in " << seconds << " s";
+
+    // Alt-H hangs the call up in the middle of it.
+    w.type("\x1b" "h");
+    EXPECT_EQ(call.door.waitExit(3000), 0) << "the call hung up within the usual time";
+    flood.stop();
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
 // A watcher's terminal that sends Meta as the eighth bit, or as that byte's
 // UTF-8 form (stock xterm's Alt-C is "ã"), gave nothing for the sysop's Alt
 // keys; F1 and Page Up typed ";" and "I" at the caller.
@@ -177,10 +274,64 @@ TEST(Attach, AltAsTheEighthBitOrItsUtf8FormActsAndF1TypesNothing) {
         }
     }
     w.type("\xe3");  // Alt-C as one byte
-    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "[chat mode terminated]")) << dump(call.sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(call.door, call.sc, [&] { return !shows(call.sc.caller, "chat mode") && shows(call.sc.caller, "(Q) Quit"); }))
+        << dump(call.sc.caller);
     w.type("\xeb");  // Alt-K as one byte
     EXPECT_EQ(call.door.waitExit(exitMs), 69);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+// Processes that connect to a door's socket and close again at once, in a
+// loop, each in a child of its own; killed when this ends.
+struct ConnectCloseLoops {
+    std::vector<pid_t> pids;
+    ConnectCloseLoops(const std::string& socketPath, int count) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (;;) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    if (fd < 0) continue;
+                    (void)!::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+                    ::close(fd);
+                }
+            }
+            if (pid > 0) pids.push_back(pid);
+        }
+    }
+    ~ConnectCloseLoops() {
+        for (pid_t pid : pids) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// The fault: eight processes of the door's user connecting to the watchers'
+// socket and closing again in a loop held the door in taking them one after
+// another: most of a caller's keys were not echoed within seconds.
+TEST(Attach, AConnectAndCloseLoopAtTheSocketNeverStallsTheCall) {
+    Call call;
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "(Q) Quit"));
+    call.door.sendCaller("E");
+    ASSERT_TRUE(waitCallerScreen(call.door, call.sc, "Blank to quit")) << dump(call.sc.caller);
+    ASSERT_TRUE(call.board.dir.exists(".orvo-attach/node1"));
+    ConnectCloseLoops loops(call.board.dir.path() + "/.orvo-attach/node1", 8);
+    ASSERT_EQ(loops.pids.size(), 8u);
+    call.door.pump(300);  // the loops are on
+
+    const std::string keys = "abcdefghijklmno";
+    int late = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        call.door.sendCaller(keys.substr(i, 1));
+        if (!waitCallerScreen(call.door, call.sc, keys.substr(0, i + 1), 3000)) ++late;
+    }
+    EXPECT_EQ(late, 0) << "keys not echoed within 3 s: " << late << " of " << keys.size() << "\n"
+                       << dump(call.sc.caller);
+    call.door.signal(SIGTERM);
+    EXPECT_EQ(call.door.waitExit(exitMs), 128 + SIGTERM);
 }
 
 // The other sysop keys from a watcher: Alt-K kicks the caller with the

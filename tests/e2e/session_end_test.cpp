@@ -258,6 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"linkOnAClosedDescriptor", [](Board&) {}, {}, {{"ORVO_LINK1", "fd:77"}}, 5},
         StartCase{"badTelnetSwitch", [](Board&) {}, {}, {{"ORVO_TELNET", "yes"}}, 5},
         StartCase{"handleSwitchOnAClosedDescriptor", [](Board&) {}, {"/H77"}, {}, 5},
+        // Descriptors 3 and 4, not passed on, were taken for the door's own
+        // signal pipe or watchers' socket: the door waited for the time limit.
+        StartCase{"handleSwitchOnTheDoorsFirstOwnNumber", [](Board&) {}, {"/H3"}, {}, 5},
+        StartCase{"linkSettingOnTheDoorsFirstOwnNumber", [](Board&) {}, {}, {{"ORVO_LINK", "fd:3"}}, 5},
+        StartCase{"door32HandleOnTheDoorsOwnNumbers",
+                  [](Board& b) {
+                      b.config("4", ".");
+                      b.dir.write("DOOR32.SYS", "2\r\n4\r\n38400\r\nB\r\n1\r\nJo\r\nJo\r\n10\r\n60\r\n1\r\n1\r\n");
+                  },
+                  {}, {}, 5},
         StartCase{"noStore", [](Board& b) { localDropFile(b); removeFile(b, "orvo.dat"); }, {}, {}, 2},
         StartCase{"shortStore", [](Board& b) { localDropFile(b); b.dir.write("orvo.dat", std::string(4352, '\0')); },
                   {}, {}, 100},

@@ -58,7 +58,9 @@ TEST(Chat, SysopStartsAndEndsItKeysFromBothEndsThenTheMenuGoesOn) {
     })) << dump(sc.caller);
 
     door.sendSysop("\x1b" "c");
-    ASSERT_TRUE(waitCallerScreen(door, sc, "[chat mode terminated]")) << dump(sc.caller);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(door, sc, [&] { return !shows(sc.caller, "chat mode") && shows(sc.caller, "(Q) Quit"); }))
+        << dump(sc.caller);
     // The menu's wait goes on: its hotkey still answers.
     door.sendCaller("q");
     EXPECT_EQ(door.waitExit(exitMs), 0);

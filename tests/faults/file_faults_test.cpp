@@ -219,6 +219,10 @@ TEST(FileFaults, DropFileLockedForTenSecondsEndsWithTheRetryMessage) {
     sysop.feedUtf8(door.sysopOutput());
     EXPECT_EQ(sysop.rowText(1), "Error accessing file!") << dump(sysop);
     EXPECT_EQ(door.callerOutput(), "") << "the line was never opened";
+    // It was in no log at all.
+    EXPECT_NE(door.errorOutput().find("orvo: node 1: Error accessing file! (.\\DOOR.SYS is held locked by another program)\n"),
+              std::string::npos)
+        << door.errorOutput();
 }
 
 // Another program holds orvo.dat under an exclusive lock past the retry,

@@ -64,7 +64,9 @@ TEST(SysopTerminal, ControlBytesFromArtAndChatNeverReachItRaw) {
     door.sendCaller(controls(false) + "typed");
     ASSERT_TRUE(waitSysopScreen(door, sc, "typed")) << dump(sc.sysop);
     door.sendSysop("\x1b" "c");
-    ASSERT_TRUE(waitSysopScreen(door, sc, "hat mode terminated")) << dump(sc.sysop);
+    // The chat over, the screen under it is given back whole.
+    ASSERT_TRUE(waitUntil(door, sc, [&] { return !shows(sc.sysop, "chat mode") && shows(sc.sysop, "(Q) Quit"); }))
+        << dump(sc.sysop);
     door.sendCaller("Q");
     EXPECT_EQ(door.waitExit(exitMs), 0);
 

@@ -2,11 +2,12 @@
 
 #include "door/door_state.h"
 #include "door/multitasker.h"
+#include "door/session.h"
 #include "tests/harness/fake_platform.h"
 
 void startCallerSession(FakePlatform& fake, bool local) {
     resetProgramState();
-    initDoorSettings();
+    initDoor();
     multitaskerKind = plainDos;
     sessionState.localMode = local;
     callerInfo.comPort = local ? 0 : 1;

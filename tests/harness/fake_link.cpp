@@ -96,3 +96,5 @@ void FakeLink::setHandleOverride(int fd) {
     record("setHandleOverride").fd = fd;
     world_.handleOverride = fd;
 }
+
+const char* FakeLink::terminalType() const { return world_.terminalType.c_str(); }

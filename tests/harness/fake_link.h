@@ -14,7 +14,7 @@
 struct FakeCall {
     std::string name;        // the member called: "openPort", "setLine", "send", ...
     bool onLink = false;     // a call of the link (else of the platform)
-    uint16_t port = 0;       // openPort
+    uint16_t port = 0;       // openPort; the node of openAttachEndpoint
     LineSettings line;       // setLine
     bool on = false;         // setFlowControl, setDtr
     uint8_t byte = 0;        // send
@@ -51,6 +51,7 @@ public:
     void pump() override {}
     void shutdown() override {}
     void setHandleOverride(int fd) override;
+    const char* terminalType() const override;
 
 private:
     FakeCall& record(const char* name);

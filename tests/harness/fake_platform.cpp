@@ -183,6 +183,19 @@ void FakePlatform::waitForCallerByte(unsigned maxMs) {
     sleepOrIdle(maxMs);
 }
 
+void FakePlatform::openAttachEndpoint(int node) {
+    FakeCall c;
+    c.name = "openAttachEndpoint";
+    c.port = static_cast<uint16_t>(node);
+    calls.push_back(c);
+}
+
+void FakePlatform::sessionHasNoCallerLink() {
+    FakeCall c;
+    c.name = "sessionHasNoCallerLink";
+    calls.push_back(c);
+}
+
 void FakePlatform::sleepOrIdle(unsigned ms) {
     if (slicesSleep && script_.empty()) {
         advanceMs(ms);

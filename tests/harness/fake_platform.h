@@ -67,6 +67,7 @@ public:
     bool carrier = true;         // carrier detect
     bool dtrDropsCarrier = true; // lowering DTR drops the carrier
     bool lineOutlivesHangUp = false;  // a board's terminal, not a modem line
+    std::string terminalType;         // the caller's terminal type as the link knows it
     bool transmitFull = false;   // transmit buffer full: bytes are refused
     // A caller who has stopped reading: a send waits for room as the real
     // link does, calling the output wait handler between its waits, each
@@ -113,6 +114,10 @@ public:
     void present() override;
     void waitForInput(unsigned maxMs) override;
     void waitForCallerByte(unsigned maxMs) override;
+    // Recorded as platform calls ("openAttachEndpoint" with its node in
+    // `port`, "sessionHasNoCallerLink"); the fake has no watchers.
+    void openAttachEndpoint(int node) override;
+    void sessionHasNoCallerLink() override;
 
     // One idle wait: performs the next script step.
     void idle();

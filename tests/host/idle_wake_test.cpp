@@ -27,7 +27,7 @@ double monotonicSeconds() {
 int inChildWithLink(int doorFd, int callerFd, void (*body)()) {
     pid_t pid = fork();
     if (pid == 0) {
-        ::close(callerFd);
+        if (callerFd >= 0) ::close(callerFd);
         int devNull = ::open("/dev/null", O_RDWR);
         dup2(devNull, 0);
         dup2(devNull, 1);
@@ -66,6 +66,24 @@ TEST(IdleWake, AWaitReturnsAtOnceForACallersByteItsPumpReadIn) {
     EXPECT_EQ(code, 0);
     ::close(sv[0]);
     ::close(sv[1]);
+}
+
+// The same for a caller who hangs up: the wait's first pump saw the hang-up
+// and let the link go, so its descriptor left the poll, and the wait slept
+// its whole time-out (under load a caller's hang-up at the menu was acted on
+// only a minute later).
+TEST(IdleWake, AWaitReturnsAtOnceWhenItsPumpFindsTheCallerGone) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ::close(sv[1]);  // the caller is gone before the wait starts
+    int code = inChildWithLink(sv[0], -1, [] {
+        const double start = monotonicSeconds();
+        platform().waitForInput(20000);
+        if (monotonicSeconds() - start > 10.0) haltProgram(10);  // slept on with the caller gone
+        if (platform().link().status().carrier) haltProgram(11);
+    });
+    EXPECT_EQ(code, 0);
+    ::close(sv[0]);
 }
 
 }  // namespace

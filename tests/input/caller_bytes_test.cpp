@@ -1,5 +1,5 @@
 // The caller's bytes before they are keys: CR LF and CR NUL as one Enter,
-// UTF-8 decoded back to CP437, byte 127 on a UTF-8 terminal.
+// UTF-8 decoded back to CP437, byte 127 by the kind of terminal.
 #include <string>
 #include <vector>
 
@@ -57,6 +57,48 @@ TEST_F(CallerBytes, LfArrivingLaterAfterTheCrStillBelongsToTheEnter) {
 TEST_F(CallerBytes, WithoutUtf8EveryByteIsItsOwnKey) {
     EXPECT_EQ(keysOf("caf\xc3\xa9\x82\xff"), (Keys{'c', 'a', 'f', 0xC3, 0xA9, 0x82, 0xFF}));
     EXPECT_EQ(keysOf("\x7f"), (Keys{-127}));  // Delete, as before
+}
+
+// xterm, PuTTY, tmux, screen and the other VT terminals send 127 for
+// Backspace, which the door took as Delete unless /U or /A chose UTF-8: the
+// caller's Backspace rubbed out nothing at the end of a line. A terminal
+// type naming a VT terminal, or a VT key sequence the caller sent, makes 127
+// Backspace; an ANSI-BBS terminal's 127 (its Delete) stays Delete. -127 is
+// Delete, 8 Backspace.
+TEST_F(CallerBytes, Byte127ByTheKindOfTerminal) {
+    const struct {
+        const char* name;
+        const char* terminalType;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {"nothing known", "", "ab\x7f", {'a', 'b', -127}},
+        {"ansi", "ansi", "\x7f", {-127}},
+        {"ANSI-BBS", "ANSI-BBS", "\x7f", {-127}},
+        {"syncterm", "syncterm", "\x7f", {-127}},
+        {"a name nobody knows", "dumb", "\x7f", {-127}},
+        {"xterm", "xterm", "ab\x7f", {'a', 'b', 8}},
+        {"XTERM from a telnet client", "XTERM", "\x7f", {8}},
+        {"xterm-256color", "xterm-256color", "\x7f", {8}},
+        {"tmux", "tmux-256color", "\x7f", {8}},
+        {"screen", "screen.xterm-256color", "\x7f", {8}},
+        {"putty", "putty", "\x7f", {8}},
+        {"vt100", "VT100", "\x7f", {8}},
+        {"linux console", "linux", "\x7f", {8}},
+        {"st", "st-256color", "\x7f", {8}},
+        {"not st", "stansi", "\x7f", {-127}},
+        {"VT Delete sent first", "", "\x7f\x1b[3~\x7f", {-127, -127, 8}},
+        {"VT Home sent first", "", "\x1b[1~\x7f", {0, 8}},
+        {"VT End sent first", "", "\x1b[4~\x7f", {0, 8}},
+        {"arrow both kinds send", "", "\x1b[A\x1b[H\x7f", {0, 0, -127}},
+        {"sequence that is no key", "", "\x1b[200~\x7f", {0, -127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCallerBytes();
+        fake.terminalType = c.terminalType;
+        EXPECT_EQ(keysOf(c.bytes), c.keys);
+    }
 }
 
 // A UTF-8 caller's "é" was stored as two bytes, shown to the next CP437

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/door_state.h"
+#include "door/session.h"
 #include "sysop/console.h"
 #include "door/multitasker.h"
 #include "tests/harness/fake_platform.h"
@@ -18,7 +19,7 @@ protected:
 
     void SetUp() override {
         resetProgramState();
-        initDoorSettings();
+        initDoor();
         multitaskerKind = plainDos;
         callerInfo.realName = "John Doe";
         callerInfo.timeLeftMinutes = 60;

@@ -2,6 +2,7 @@
 // and cut off by the waits.
 #include <string>
 
+#include "input/caller_bytes.h"
 #include "input/key_input.h"
 #include "input/key_sequence.h"
 #include "tests/harness/program_run.h"
@@ -47,6 +48,9 @@ protected:
         fake.slicesSleep = true;
     }
     void expectKey(const SequenceCase& c) {
+        // Each case is a caller of its own: the VT keys of an earlier case
+        // would make a 127 that ends a sequence this caller's Backspace.
+        resetCallerBytes();
         const Key key = readKey();
         EXPECT_EQ(key.byte, c.key);
         EXPECT_EQ(key.nav, c.nav);

@@ -38,13 +38,16 @@ protected:
 
 TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) {
     console.window(1, 1, 80, 23);
+    struct { std::string banner, typed; int firstAttr = 0, thirdAttr = 0; } inChat;
     fake.thenKeys(altC)
         .thenLink("hi")
         .thenKeys("yo")
-        .thenLink("\r")
         .thenKeys("\b")
+        .thenLink("\r")
+        .thenKeys("\b")    // at a line start: nothing to rub out
         .thenKeys(ext(72))  // Up: no character, nothing echoed
         .thenKeys(altZ)     // help line: nothing echoed
+        .thenDo([&] { inChat = {consoleRow(2), consoleRow(4), consoleAttr(1, 4), consoleAttr(3, 4)}; })
         .thenKeys(altC)
         .thenLink("2");
     EXPECT_EQ(menuWait(), '2');
@@ -52,7 +55,7 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     EXPECT_FALSE(sessionState.inChat);
     EXPECT_TRUE(sessionState.keyHelpShown);
 
-    const std::string opened = "nitiated\x1b[30m]\r\n\r\n";
+    const std::string opened = "nitiated\x1b[30m]\r\n\x1b[K\r\n\x1b[K";
     const std::string closing = "\x1b[30m[\x1b[0;36;40mc\x1b[1mhat ";
     size_t from = fake.sent.find(opened);
     ASSERT_NE(from, std::string::npos);
@@ -61,15 +64,19 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
     size_t to = fake.sent.find(closing, from);
     ASSERT_NE(to, std::string::npos);
     // Up, Alt-Z and the closing Alt-C read as 0 and are not echoed.
-    const std::string echo = std::string("\x1b[0;37;40mhi") + "\x1b[1myo" + "\x1b[0;37;40m\r\n" + "\x1b[1m\b \b";
+    const std::string echo = std::string("\x1b[0;37;40mhi") + "\x1b[1myo\b \b" + "\x1b[0;37;40m\r\n\x1b[K" +
+                             "\x1b[1m" + "\r\n\x1b[K";
     EXPECT_EQ(fake.sent.substr(from, to - from), echo);
-    EXPECT_NE(fake.sent.find("erminated\x1b[30m]\r\n\r\n", to), std::string::npos);
+    // The closing banner, then the screen under the chat drawn again.
+    const size_t closed = fake.sent.find("erminated\x1b[30m]", to);
+    ASSERT_NE(closed, std::string::npos);
+    EXPECT_NE(fake.sent.find("\x1b[2J", closed), std::string::npos);
 
-    // The local screen shows the same stream.
-    EXPECT_EQ(consoleRow(2), "[chat mode initiated]");
-    EXPECT_EQ(consoleRow(4), "hiyo");
-    EXPECT_EQ(consoleAttr(1, 4), 0x07);
-    EXPECT_EQ(consoleAttr(3, 4), 0x0F);
+    // The local screen showed the same stream during the chat.
+    EXPECT_EQ(inChat.banner, "[chat mode initiated]");
+    EXPECT_EQ(inChat.typed, "hiy");
+    EXPECT_EQ(inChat.firstAttr, 0x07);
+    EXPECT_EQ(inChat.thirdAttr, 0x0F);
 }
 
 // An arrow or an Alt key typed in chat was echoed as NUL: the caller's
@@ -77,6 +84,7 @@ TEST_F(SysopKeys, ChatInsideAMenuWaitEchoesEachEndInItsColoursAndTheMenuGoesOn) 
 // on the two showed the chat a column apart.
 TEST_F(SysopKeys, ChatKeysWithoutACharacterLeaveTheSysopScreenInStepWithTheCaller) {
     console.window(1, 1, 80, 23);
+    std::string typed, apart;
     fake.thenKeys(altC)
         .thenLink("ab")
         .thenKeys(ext(75))  // Left
@@ -84,11 +92,18 @@ TEST_F(SysopKeys, ChatKeysWithoutACharacterLeaveTheSysopScreenInStepWithTheCalle
         .thenKeys(altZ)
         .thenKeys(altZ)
         .thenLink("ef")
+        .thenDo([&] {
+            typed = consoleRow(4);
+            VtermScreen caller;
+            caller.feed(fake.sent);
+            apart = caller.diffAgainstConsole(1, 23);
+        })
         .thenKeys(altC)
         .thenLink("2");
     EXPECT_EQ(menuWait(), '2');
     EXPECT_EQ(fake.sent.find('\0'), std::string::npos);
-    EXPECT_EQ(consoleRow(4), "abcdef[chat mode terminated]");
+    EXPECT_EQ(typed, "abcdef");
+    EXPECT_EQ(apart, "");
 }
 
 // After a chat the caller's typing in the line editor came out below the
@@ -109,8 +124,6 @@ TEST_F(SysopKeys, AfterChatTheCursorAndColoursAreWhereTheCallerLeftThem) {
     caller.feed("\x1b[3;19H\x1b[1;37;44m" + fake.sent + "X");
     EXPECT_EQ(caller.charAt(19, 3), 'X');
     EXPECT_EQ(caller.attrAt(19, 3), 0x1F);
-    EXPECT_EQ(consoleRow(6), "hi");
-    EXPECT_EQ(consoleRow(7), "yo");
 }
 
 TEST_F(SysopKeys, CallerHangingUpDuringChatEndsWithTheCarrierMessage) {
@@ -124,9 +137,8 @@ TEST_F(SysopKeys, LostCarrierTellsTheSysopOnlyGivesOneSliceAndEndsWithTen) {
     fake.carrier = false;
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 10);
     EXPECT_TRUE(fake.sent.empty());
-    EXPECT_EQ(consoleRow(1), "carrier dropped, returning to bbs ...");
-    EXPECT_EQ(console.whereY(), 2);  // CR LF after the message
-    EXPECT_EQ(console.whereX(), 1);
+    // On the window's bottom row, of its own.
+    EXPECT_EQ(consoleRow(25), "carrier dropped, returning to bbs ...");
     EXPECT_EQ(fake.timeSlices, 1u);
     EXPECT_EQ(fake.callsNamed("close").size(), 1u);  // the exit handler closed the port
 }
@@ -186,8 +198,8 @@ TEST_F(SysopKeys, AltHOnABoardsTerminalLeavesItInDefaultColoursAtALineStart) {
 TEST_F(SysopKeys, AltKKicksWithTheMessageToBothEndsAndCodeSixtyNine) {
     fake.pushKeys(altK);
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 69);
-    EXPECT_NE(fake.sent.find("% \x1b[0;37;40mreturning to bbs \x1b[1;30m%\r\n"), std::string::npos);
-    EXPECT_EQ(consoleRow(1), "% returning to bbs %");
+    EXPECT_NE(fake.sent.find("% \x1b[0;37;40mreturning to bbs \x1b[1;30m%"), std::string::npos);
+    EXPECT_EQ(consoleRow(25), "% returning to bbs %");
 }
 
 TEST_F(SysopKeys, AltZTwiceShowsTheHelpLineThenTheBarAgain) {

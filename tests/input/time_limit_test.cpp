@@ -51,11 +51,12 @@ TEST_F(TimeLimit, NoAllowanceEndsTheCallAtTheFirstKeyWait) {
     fake.pushLink("a");
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);
     EXPECT_NE(fake.sent.find("orry, time's up!"), std::string::npos);
-    // The message, then the caller's terminal back at the default attributes.
-    const std::string end = "\r\n\a\x1b[0m";
+    // The message on the window's bottom row, then the caller's terminal
+    // back at the default attributes at a line start.
+    const std::string end = "\a\x1b[0m\r\n";
     ASSERT_GE(fake.sent.size(), end.size());
     EXPECT_EQ(fake.sent.substr(fake.sent.size() - end.size()), end);
-    EXPECT_EQ(consoleRow(1), "Sorry, time's up!  Returning to BBS ...");
+    EXPECT_EQ(consoleRow(25), "Sorry, time's up!  Returning to BBS ...");
     EXPECT_EQ(fake.linkInput.size(), 1u);  // the key was never taken
     EXPECT_EQ(fake.callsNamed("close").size(), 1u);  // the exit handler closed the port
 }
@@ -89,8 +90,7 @@ TEST_F(TimeLimit, IdleCallerIsWarnedOnceAndDroppedAfterFiveMinutes) {
     fake.advanceMs(1000);
     checkTime();
     EXPECT_TRUE(sessionState.inactivityWarned);
-    EXPECT_EQ(fake.sent.substr(0, 2), "\r\n");
-    EXPECT_NE(fake.sent.find("p!! Youre about to be disconnected..\r\n"), std::string::npos);
+    EXPECT_NE(fake.sent.find("p!! Youre about to be disconnected.."), std::string::npos);
     size_t afterWarning = fake.sent.size();
 
     fake.advanceMs(60 * 1000);
@@ -108,7 +108,7 @@ TEST_F(TimeLimit, IdleCallerIsWarnedOnceAndDroppedAfterFiveMinutes) {
     std::string tail = sentSince(afterWarning);
     EXPECT_EQ(tail.find("ake "), std::string::npos);
     EXPECT_NE(tail.find("nactivity "), std::string::npos);
-    EXPECT_EQ(tail.substr(tail.size() - 7), "\r\n\a\x1b[0m");
+    EXPECT_EQ(tail.substr(tail.size() - 7), "\a\x1b[0m\r\n");
 }
 
 TEST_F(TimeLimit, AnIdleKeyWaitWarnsAndThenHangsUpOnItsOwn) {

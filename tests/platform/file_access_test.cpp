@@ -188,12 +188,17 @@ TEST_F(FileAccess, RetryingOpenGivesUpAfter5000FailuresWithExitCode0) {
     EXPECT_FALSE(file.isOpen());
 }
 
-TEST_F(FileAccess, RetryingOpenOfAMissingFileAlsoEndsTheProgram) {
+// Every failure was retried as if a lock held the file, and ended with 0
+// ("all went well"): a missing file, one the door may not read, no free
+// descriptor. Only another program's lock is waited for; anything else is
+// the run-time error naming the file at once.
+TEST_F(FileAccess, RetryingOpenOfAMissingFileIsARuntimeErrorAtOnce) {
     CountingPlatform fake;
     TextFile file;
     file.assign("door.sys");
-    EXPECT_EQ(exitCodeOf([&] { resetWithRetry(file); }), 0);
-    EXPECT_EQ(consoleRow(1), "Error accessing file!");
+    EXPECT_EQ(exitCodeOf([&] { resetWithRetry(file); }), rtFileNotFound);
+    EXPECT_EQ(fake.delays, 0u);
+    EXPECT_EQ(consoleRow(2), "Runtime error 2: File not found (door.sys)");
 }
 
 // A FIFO under the name blocked the open for ever; a device (a drop file

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -358,6 +359,90 @@ TEST_F(LinkDriverTest, LoweringDtrDropsTheConnection) {
         EXPECT_EQ(after.c_lflag, before.c_lflag);
         link->close();
     }
+}
+
+// The platform's wait as a stand-in: it records what the link waited for
+// and lets a scripted caller act at each wait, then sleeps as the real one.
+struct RecordingWaits : LinkWaits {
+    struct Wait {
+        int fd;
+        short events;
+        int timeoutMs;
+    };
+    std::vector<Wait> waits;
+    std::function<void(size_t)> atWait;  // called with the wait's number
+    void waitForLink(LinkWait& wait) override {
+        for (int i = 0; i < wait.count; ++i) waits.push_back({wait.fds[i].fd, wait.fds[i].events, wait.timeoutMs});
+        if (atWait) atWait(waits.size());
+        linkAloneWaits().waitForLink(wait);
+    }
+    bool waitedFor(int fd, short events, bool sleeping) const {
+        for (const Wait& w : waits)
+            if (w.fd == fd && (w.events & events) == events && (w.timeoutMs > 0) == sleeping) return true;
+        return false;
+    }
+};
+
+// The link waits only in the wait it was given (the platform's one wait,
+// which serves the sysop's side meanwhile): a look at an empty receive ring,
+// a receive with nothing there, a full transmit ring and the flush at its
+// close. It once polled on its own in each of them, and a caller who kept it
+// busy starved the sysop's terminal and the watchers.
+TEST_F(LinkDriverTest, EveryWaitOfTheLinkIsThePlatformsWait) {
+    SocketPair sp;
+    int small = 4096;
+    ASSERT_EQ(setsockopt(sp.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    RecordingWaits waits;
+    PosixLink link(systemSerialLine(), nullptr, waits);
+    link.setHandleOverride(sp.door.get());
+    ASSERT_TRUE(link.openPort(0));
+    const int fd = sp.door.get();
+
+    // A look at the empty ring: one look of the wait that never sleeps.
+    put(sp.caller.get(), "ab");
+    EXPECT_TRUE(link.status().dataReady);
+    EXPECT_TRUE(waits.waitedFor(fd, POLLIN, false));
+    const size_t looks = waits.waits.size();
+    // The bytes read in a block are taken without another look.
+    EXPECT_EQ(link.receive(), 'a');
+    EXPECT_TRUE(link.status().dataReady);
+    EXPECT_EQ(link.receive(), 'b');
+    EXPECT_EQ(waits.waits.size(), looks);
+
+    // A receive with nothing there sleeps in the wait until the caller sends.
+    waits.atWait = [&](size_t n) {
+        if (n == looks + 2) put(sp.caller.get(), "c");
+    };
+    EXPECT_EQ(link.receive(), 'c');
+    EXPECT_TRUE(waits.waitedFor(fd, POLLIN, true));
+
+    // A full transmit ring waits in it for room; a reader comes after a few waits.
+    waits.waits.clear();
+    std::atomic<bool> stop{false};
+    std::string got;
+    std::thread reader;
+    waits.atWait = [&](size_t n) {
+        if (n == 3 && !reader.joinable())
+            reader = std::thread([&] {
+                while (!stop) {
+                    got += drain(sp.caller.get(), SIZE_MAX, 50);
+                }
+            });
+    };
+    const std::string block(PosixLink::transmitSize + 20000, 'x');
+    size_t sent = 0;
+    while (sent < block.size()) {
+        const uint16_t piece = static_cast<uint16_t>(std::min<size_t>(block.size() - sent, 60000));
+        const uint16_t took = link.sendBlock(reinterpret_cast<const uint8_t*>(block.data()) + sent, piece);
+        ASSERT_EQ(took, piece);
+        sent += took;
+    }
+    EXPECT_TRUE(waits.waitedFor(fd, POLLOUT, true));
+    link.close();  // the rest goes out in the wait too
+    stop = true;
+    if (reader.joinable()) reader.join();
+    got += drain(sp.caller.get(), block.size() - got.size());
+    EXPECT_EQ(got.size(), block.size());
 }
 
 // More than the transmit buffer holds, to a reader slower than the door: the

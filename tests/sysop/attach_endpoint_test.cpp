@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "sysop/attach_endpoint.h"
@@ -258,6 +260,165 @@ TEST_F(AttachEndpointTest, AnotherUserIsRefused) {
     door.passes(3);
     unknown.read();
     EXPECT_EQ(unknown.status, WatchedScreen::Status::refused);
+}
+
+// Whether the endpoint's poll set would wake at once now.
+bool wakesAtOnce(AttachEndpoint& endpoint) {
+    pollfd fds[AttachEndpoint::maxPollFds];
+    const int n = endpoint.addPollFds(fds, AttachEndpoint::maxPollFds);
+    return ::poll(fds, static_cast<nfds_t>(n), 0) > 0;
+}
+
+// The fault: the endpoint took every waiting connection in one pass, so
+// eight processes connecting and closing in a loop held the door's wait
+// there and the caller's keys went unanswered for seconds.
+TEST_F(AttachEndpointTest, APassTakesAFewConnectionsTheRestWaitForTheNext) {
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    // Connections wait in the listener's queue (as many as it holds).
+    std::vector<Watcher> waiting(AttachEndpoint::maxWatchers + 2);
+    auto connectSome = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            waiting[i].fd = connectTo(1);
+            ASSERT_GE(waiting[i].fd.get(), 0);
+            sendHello(waiting[i].fd.get());
+        }
+    };
+    connectSome(0, AttachEndpoint::acceptsPerPass + 2);
+    door.pass();
+    EXPECT_EQ(door.endpoint.watcherCount(), AttachEndpoint::acceptsPerPass);
+    EXPECT_TRUE(wakesAtOnce(door.endpoint)) << "the others still wait on the listener";
+    door.pass();
+    EXPECT_EQ(door.endpoint.watcherCount(), AttachEndpoint::acceptsPerPass + 2);
+    connectSome(AttachEndpoint::acceptsPerPass + 2, waiting.size());
+    door.passes(3);
+    EXPECT_EQ(door.endpoint.watcherCount(), AttachEndpoint::maxWatchers);
+    int refused = 0;
+    for (Watcher& w : waiting) {
+        w.read(20);
+        if (w.status == WatchedScreen::Status::refused) ++refused;
+    }
+    EXPECT_EQ(refused, 2) << "one past the last slot is refused, not left waiting";
+}
+
+// The fault: a connection that never said hello, or stopped halfway through
+// a message, held its watcher slot for ever; eight of them and the real
+// sysop was told "too many watchers on this node".
+TEST_F(AttachEndpointTest, WatchersThatNeverGreetOrStopMidMessageAreDropped) {
+    const std::string hello = [] {
+        uint8_t b[8];
+        return std::string(reinterpret_cast<char*>(b), writeHello(b, sizeof b));
+    }();
+    const std::string keys = [] {
+        uint8_t b[16];
+        return std::string(reinterpret_cast<char*>(b), writeKeys(reinterpret_cast<const uint8_t*>("abcd"), 4, b, sizeof b));
+    }();
+    struct Case {
+        const char* name;
+        std::string sent;
+        unsigned boundMs;
+    } cases[] = {
+        {"connects and says nothing", "", AttachEndpoint::helloWaitMs},
+        {"half a hello", hello.substr(0, 2), AttachEndpoint::helloWaitMs},
+        {"greets, then half a key message", hello + keys.substr(0, 4), AttachEndpoint::messageWaitMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Door door;
+        int why = 0;
+        ASSERT_TRUE(door.endpoint.open(1, why));
+        Watcher silent, live;
+        silent.fd = connectTo(1);
+        live.fd = connectTo(1);
+        sendHello(live.fd.get());
+        if (!c.sent.empty()) writeAllTo(silent.fd.get(), c.sent);
+        door.passes(2);  // taken, then read
+        ASSERT_EQ(door.endpoint.watcherCount(), 2);
+        // The wait is told when to look again, so the drop needs no other wake-up.
+        const int due = door.endpoint.msUntilDue(door.screen, door.now);
+        EXPECT_GE(due, 0);
+        EXPECT_LE(due, static_cast<int>(c.boundMs));
+        door.pass(static_cast<int>(c.boundMs) - 200, 0);
+        EXPECT_EQ(door.endpoint.watcherCount(), 2) << "within its time it stays";
+        door.pass(200, 0);
+        EXPECT_EQ(door.endpoint.watcherCount(), 1);
+        silent.read(20);
+        EXPECT_TRUE(silent.closed);
+        // The live watcher, idle but never halfway through a message, stays.
+        door.pass(10 * static_cast<int>(c.boundMs), 0);
+        sendKeys(live.fd.get(), "k");
+        door.pass();
+        EXPECT_EQ(door.endpoint.watcherCount(), 1);
+        EXPECT_EQ(door.keys, "k");
+    }
+}
+
+// Lowers the soft descriptor limit and fills every descriptor below it; the
+// limit and the descriptors come back when it ends.
+struct NoDescriptorsLeft {
+    rlimit saved{};
+    std::vector<UniqueFd> fillers;
+    NoDescriptorsLeft() {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        UniqueFd probe(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(probe.get()) + 8;
+        probe.reset();
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            UniqueFd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (fd.get() < 0) break;
+            fillers.push_back(std::move(fd));
+        }
+    }
+    ~NoDescriptorsLeft() {
+        fillers.clear();
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+};
+
+// The fault: out of descriptors with a watcher waiting, accept() failed, the
+// connection stayed, and every poll woke again at once: a whole core spun
+// for as long as it lasted.
+TEST_F(AttachEndpointTest, OutOfDescriptorsAWaitingWatcherIsRefusedAndTheListenerBacksOff) {
+    Door door;
+    int why = 0;
+    ASSERT_TRUE(door.endpoint.open(1, why));
+    Watcher first, second;
+    first.fd = connectTo(1);
+    second.fd = connectTo(1);
+    sendHello(first.fd.get());
+    sendHello(second.fd.get());
+    {
+        NoDescriptorsLeft full;
+        ASSERT_FALSE(full.fillers.empty());
+        door.pass(10, 0);
+        EXPECT_EQ(door.endpoint.watcherCount(), 0);
+        EXPECT_FALSE(wakesAtOnce(door.endpoint)) << "a connection still waits, and the poll sleeps";
+        const int due = door.endpoint.msUntilDue(door.screen, door.now);
+        EXPECT_GT(due, 0);
+        EXPECT_LE(due, static_cast<int>(AttachEndpoint::acceptBackoffMs));
+    }
+    first.read(20);
+    EXPECT_EQ(first.status, WatchedScreen::Status::refused) << "told, not left hanging";
+    EXPECT_NE(std::string(first.screen.refusal()).find("out of descriptors"), std::string::npos);
+    // With descriptors again, the next watcher is taken once the back-off is over.
+    door.pass(static_cast<int>(AttachEndpoint::acceptBackoffMs), 0);
+    door.passes(2);
+    EXPECT_EQ(door.endpoint.watcherCount(), 1);
+    second.read(20);
+    EXPECT_TRUE(second.screen.hasScreen());
+
+    // The whole system out of descriptors (no reserve helps): the same back-off.
+    door.endpoint.setAcceptConnection([](int) {
+        errno = ENFILE;
+        return -1;
+    });
+    Watcher third;
+    third.fd = connectTo(1);
+    door.pass(10, 0);
+    EXPECT_FALSE(wakesAtOnce(door.endpoint));
 }
 
 TEST_F(AttachEndpointTest, AStaleSocketIsReplacedALiveDoorsIsLeftAlone) {

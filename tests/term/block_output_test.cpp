@@ -249,6 +249,11 @@ TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
                          "[3;3Hg" + ESC + "[u" + ESC + "[Kh" + ESC + "[7mi" + ESC + "[m" + ESC + "[;;1mj"},
         {"sequence cut at the end", filler(100) + ESC + "[1;3"},
         {"long parameters", ESC + "[" + filler(300, '1') + ";32mk" + filler(50)},
+        // The caller gets a colour change as the change it makes only when
+        // its parameters fit what is held: 30 bytes do, 31 do not.
+        {"colour changes at the held length, and other sequences",
+         ESC + "[" + filler(26, '0') + "1;33ma" + ESC + "[" + filler(27, '0') + "1;34mb" + ESC + "[2;5Hc" + ESC +
+             "[Jd" + ESC + "[1\r;35me" + ESC + "[?25lf" + ESC + ESC + "[36mg" + ESC + "[44;m" + ESC + "[mh"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
