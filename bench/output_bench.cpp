@@ -215,6 +215,10 @@ void calibrate() {
     FakePlatform fake;
     resetProgramState();
     resetLocalScreen();
+    // Measured on a second showing, as in the loop: the first one sets the
+    // caller's colours from the terminal's own (full sequences, longer).
+    showAnsiFile(Text(std::string_view(artPath)));
+    fake.sent.clear();
     showAnsiFile(Text(std::string_view(artPath)));
     artSentBytes = fake.sent.size();
     fake.sent.clear();

@@ -8,6 +8,14 @@
 #include "support/short_string.h"
 
 namespace orvo {
+
+constexpr bool sameNumber(FileError kit, RuntimeErrorCode own) { return static_cast<int>(kit) == static_cast<int>(own); }
+static_assert(sameNumber(errorFileNotFound, rtFileNotFound) && sameNumber(errorPathNotFound, rtPathNotFound) &&
+                  sameNumber(errorTooManyOpenFiles, rtTooManyOpenFiles) &&
+                  sameNumber(errorAccessDenied, rtAccessDenied) && sameNumber(errorRead, rtDiskReadError) &&
+                  sameNumber(errorWrite, rtDiskWriteError),
+              "the kit's file errors are the run-time error numbers");
+
 namespace {
 
 // A name as the file calls take it: NUL-terminated, at most 255 bytes.

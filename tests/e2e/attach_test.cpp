@@ -2,6 +2,7 @@
 // with nobody at its terminal, watchers on ptys of their own.
 #include "tests/harness/board_session.h"
 #include "tests/harness/other_user.h"
+#include "tests/harness/watched_call.h"
 #include "tests/harness/watcher_process.h"
 
 #include <atomic>
@@ -37,20 +38,6 @@ WatcherProcess::Options watcherIn(const Board& board, int rows = 25, int columns
     return o;
 }
 
-bool watcherShows(WatcherProcess& w, DoorProcess& door, Screens& sc, const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        for (int r = 1; r <= w.screen().rows(); ++r)
-            if (w.screen().rowText(r).find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        w.pump(20);
-        door.pump(10);
-        sc.update(door);
-    }
-}
-
-// The same within a bound of its own, without feeding the caller's screen
-// (a flood's echo is far more than the test needs to look at).
 bool watcherShowsWithin(WatcherProcess& w, DoorProcess& door, const std::string& text, int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {

@@ -107,8 +107,11 @@ TEST_F(ScreensInStep, AChatThatScrollsKeepsBothScreensInStepAndGivesTheScreenBac
         caller.feed("Z");
         EXPECT_EQ(caller.charAt(28, 15), 'Z');
         EXPECT_EQ(caller.attrAt(28, 15), 0x1F);
-        for (int r = 1; r <= 23; ++r)
-            if (r != 15) EXPECT_EQ(caller.rowText(r), artRows()[static_cast<size_t>(r - 1)]) << r;
+        for (int r = 1; r <= 23; ++r) {
+            if (r != 15) {
+                EXPECT_EQ(caller.rowText(r), artRows()[static_cast<size_t>(r - 1)]) << r;
+            }
+        }
     }
 }
 

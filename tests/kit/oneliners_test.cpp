@@ -2,12 +2,12 @@
 // with the caller's socket, callers on several nodes at once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/harness/board_session.h"
+#include "tests/harness/watched_call.h"
 #include "tests/harness/watcher_process.h"
 
 using namespace e2e;
@@ -133,19 +133,8 @@ TEST(OneLiners, AWatcherSeesTheKitDoorAndItsAltHEndsTheCall) {
     o.workDir = board.dir.path();
     WatcherProcess w(o);
     w.start();
-    auto shows = [&](const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            for (int r = 1; r <= w.screen().rows(); ++r)
-                if (w.screen().rowText(r).find(text) != std::string::npos) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            w.pump(20);
-            door.pump(10);
-            sc.update(door);
-        }
-    };
-    ASSERT_TRUE(shows("One-Liners")) << screenDump(w.screen()) << w.errors();
-    EXPECT_TRUE(shows("Jack Caller")) << "the caller on the status bar\n" << screenDump(w.screen());
+    ASSERT_TRUE(watcherShows(w, door, sc, "One-Liners")) << screenDump(w.screen()) << w.errors();
+    EXPECT_TRUE(watcherShows(w, door, sc, "Jack Caller")) << "the caller on the status bar\n" << screenDump(w.screen());
     w.type("\x1b" "h");
     EXPECT_EQ(door.waitExit(exitMs), 0) << door.errorOutput();
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();

@@ -24,25 +24,43 @@ std::string params(const ControlSequence& s) {
     return out;
 }
 
+// One event as the trace writes it.
+std::string traced(const ControlSequence& s, SequenceEvent e, uint8_t b) {
+    std::string out;
+    switch (e) {
+    case SequenceEvent::pending: break;
+    case SequenceEvent::text: out += shown(b); break;
+    case SequenceEvent::control: out += "<^" + std::string(1, static_cast<char>(b + 64)) + ">"; break;
+    case SequenceEvent::csi:
+        out += "<CSI";
+        if (s.marker) out += " " + shown(s.marker);
+        out += " " + params(s);
+        if (s.intermediate) out += " " + shown(s.intermediate);
+        out += " " + shown(s.final) + ">";
+        break;
+    case SequenceEvent::ss3: out += "<SS3 " + params(s) + " " + shown(s.final) + ">"; break;
+    case SequenceEvent::escape: out += "<ESC " + shown(s.final) + ">"; break;
+    case SequenceEvent::ignored: out += "<ignored " + shown(s.final) + ">"; break;
+    case SequenceEvent::broken: out += "<broken>" + shown(b); break;
+    }
+    return out;
+}
+
 std::string trace(ControlSequence& s, const std::string& bytes) {
     std::string out;
-    for (unsigned char b : bytes) {
-        switch (controlSequenceFeed(s, b)) {
-        case SequenceEvent::pending: break;
-        case SequenceEvent::text: out += shown(b); break;
-        case SequenceEvent::control: out += "<^" + std::string(1, static_cast<char>(b + 64)) + ">"; break;
-        case SequenceEvent::csi:
-            out += "<CSI";
-            if (s.marker) out += " " + shown(s.marker);
-            out += " " + params(s);
-            if (s.intermediate) out += " " + shown(s.intermediate);
-            out += " " + shown(s.final) + ">";
-            break;
-        case SequenceEvent::ss3: out += "<SS3 " + params(s) + " " + shown(s.final) + ">"; break;
-        case SequenceEvent::escape: out += "<ESC " + shown(s.final) + ">"; break;
-        case SequenceEvent::ignored: out += "<ignored " + shown(s.final) + ">"; break;
-        case SequenceEvent::broken: out += "<broken>" + shown(b); break;
-        }
+    for (unsigned char b : bytes) out += traced(s, controlSequenceFeed(s, b), b);
+    return out;
+}
+
+// The same through the block reader.
+std::string traceBlock(ControlSequence& s, const std::string& bytes) {
+    std::string out;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t taken = 0;
+        const SequenceEvent e = controlSequenceRead(s, p + i, bytes.size() - i, taken);
+        i += taken;
+        out += traced(s, e, p[i - 1]);
     }
     return out;
 }
@@ -135,6 +153,22 @@ TEST(ControlSequence, ASequenceSplitAtAnyByteReadsAsAWhole) {
         const ControlSequence between = s;  // the whole state is a value
         ControlSequence resumed = between;
         EXPECT_EQ(first + trace(resumed, bytes.substr(cut)), whole) << "cut " << cut;
+        // The block reader (which takes parameters in one go) reads the same.
+        ControlSequence b;
+        first = traceBlock(b, bytes.substr(0, cut));
+        EXPECT_EQ(first + traceBlock(b, bytes.substr(cut)), whole) << "blocks cut at " << cut;
+    }
+    // And every case of the tables above, in blocks of every size.
+    for (const std::string& c : {ESC + "[1;;22;" + std::string(10, '9') + "m", ESC + "[1;;22;" + std::string(11, '9') + "m",
+                                 ESC + "[" + std::string(17, ';') + "H",
+                                 ESC + "[5" + ESC + "[1\r;2mx", ESC + "[?1;2$p" + ESC + "O12P"}) {
+        const std::string want = trace(c);
+        for (size_t size = 1; size <= c.size(); ++size) {
+            ControlSequence b;
+            std::string got;
+            for (size_t at = 0; at < c.size(); at += size) got += traceBlock(b, c.substr(at, size));
+            EXPECT_EQ(got, want) << "blocks of " << size;
+        }
     }
 }
 
