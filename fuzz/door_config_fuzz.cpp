@@ -3,7 +3,7 @@
 // backslash (or filling all 60 characters).
 #include "door/config_file.h"
 #include "door/door_state.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program_exit.h"
 

@@ -5,7 +5,7 @@
 #include "door/config_file.h"
 #include "door/door_state.h"
 #include "door/drop_files.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program_exit.h"
 #include "support/strings.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "door/door_state.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "sysop/console.h"
 #include "sysop/local_screen.h"
 

@@ -5,7 +5,7 @@
 
 #include "door/door_state.h"
 #include "door/local_messages.h"
-#include "door/session.h"
+#include "door/caller_terminal.h"
 #include "input/chat_mode.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"

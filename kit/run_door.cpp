@@ -5,7 +5,7 @@
 
 #include "door/command_line.h"
 #include "door/door_state.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "host/posix_platform.h"
 #include "platform/board_log.h"
 #include "platform/command_args.h"

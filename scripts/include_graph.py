@@ -12,7 +12,7 @@ import re
 import subprocess
 import sys
 
-order = os.environ.get('ORDER', 'support platform sysop host serial term door input widgets app kit').split()
+order = os.environ.get('ORDER', 'support platform sysop host serial term door input widgets kit app').split()
 rank = {room: i for i, room in enumerate(order)}
 top = subprocess.check_output(['git', 'rev-parse', '--show-toplevel'], text=True).strip()
 os.chdir(top)

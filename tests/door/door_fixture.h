@@ -10,7 +10,7 @@
 
 #include "door/config_file.h"
 #include "door/door_state.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "sysop/console.h"
 #include "tests/harness/command_line.h"
 #include "tests/harness/fake_platform.h"

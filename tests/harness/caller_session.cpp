@@ -2,7 +2,7 @@
 
 #include "door/door_state.h"
 #include "door/multitasker.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "tests/harness/fake_platform.h"
 
 void startCallerSession(FakePlatform& fake, bool local) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "door/session.h"
+#include "kit/session.h"
 #include "sysop/console.h"
 #include "door/multitasker.h"
 #include "tests/harness/fake_platform.h"

@@ -1,4 +1,4 @@
-#include "door/session.h"
+#include "kit/session.h"
 
 #include <sys/stat.h>
 

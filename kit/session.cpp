@@ -1,5 +1,6 @@
-#include "door/session.h"
+#include "kit/session.h"
 
+#include "door/caller_terminal.h"
 #include "door/charset_probe.h"
 #include "door/command_line.h"
 #include "door/config_file.h"
@@ -70,17 +71,6 @@ void openFossil() {
     sessionState.fossilActive = true;
     // A caller who stops reading cannot hold the node past the call's end.
     setOutputWaitHandler(outputWaits);
-}
-
-// The caller goes back to the board with the terminal as the board expects
-// it: default attributes, and the cursor at the start of a line after the
-// last text the door showed.
-void leaveCallerTerminal() {
-    // The caller is gone, or takes nothing: the bytes would only wait.
-    if (sessionState.lineGivenUp || !fossilStatus()) return;
-    const char reset[] = {27, '[', '0', 'm', 0};
-    sendModem(reset);
-    if (console.whereX() != 1) sendModem("\r\n");
 }
 
 void doorExit() {
