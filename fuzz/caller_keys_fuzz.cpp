@@ -46,6 +46,9 @@ void checkSequences(const std::string& bytes) {
         KeyStep step;
         size_t taken = 0;
         while (!step.done && i < bytes.size()) {
+            // An ESC inside a sequence starts a new one: what follows is
+            // that sequence's, counted afresh.
+            if (bytes[i] == 27) taken = 0;
             step = keySequenceFeed(s, static_cast<uint8_t>(bytes[i++]));
             ++taken;
             if (s.reader.length > keySequenceLongest || s.reader.count > ControlSequence::mostParams)
