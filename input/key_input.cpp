@@ -155,3 +155,5 @@ Key readKey() {
         return Key{key, nav};
     }
 }
+
+uint8_t readKeyByte() { return readKey().byte; }

@@ -8,6 +8,7 @@
 #include "door/drop_files.h"
 #include "door/local_login.h"
 #include "door/local_messages.h"
+#include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
 #include "sysop/console.h"
@@ -16,11 +17,13 @@
 #include "serial/fossil_port.h"
 #include "door/multitasker.h"
 #include "support/strings.h"
+#include "term/ansi_file.h"
 #include "term/output.h"
 
 void initDoor() {
     setExitHandler(doorExit);
     initDoorSettings();
+    setMorePromptKeyReader(readKeyByte);
 }
 
 void startDoor() {

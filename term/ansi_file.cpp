@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "door/door_state.h"
-#include "input/key_input.h"
 #include "platform/board_log.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
@@ -52,13 +51,15 @@ void reportMissing(const Text& name) {
     writeLineCodes(message);
 }
 
+MorePromptKeyReader morePromptKey = nullptr;
+
 // The More prompt; true when the caller stops the display.
 bool morePromptStops() {
     // The art's colours come back whole after the prompt's own, blink too.
     const uint8_t attr = currentAttribute();
     writeCodes(doorConfig.morePrompt);
     setAttribute(attr);
-    uint8_t key = readKey().byte;
+    uint8_t key = morePromptKey ? morePromptKey() : 0;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (key == keyEscape || key == 'N') return true;
     moveToColumn(1);
@@ -326,3 +327,5 @@ void showAnsiFile(const Text& name) {
     flush(d);
     ioCheck(file.close(), shownName);
 }
+
+void setMorePromptKeyReader(MorePromptKeyReader reader) { morePromptKey = reader; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "support/short_string.h"
 
@@ -13,3 +14,10 @@
 constexpr std::size_t ansiFileBlockSize = 64 * 1024;
 
 void showAnsiFile(const Text& name);
+
+// How the More prompt waits for the caller's answer: a function that returns
+// the next key's byte, installed once by the session (the keys are read one
+// room up). With none installed the prompt waits for nothing and the display
+// goes on.
+using MorePromptKeyReader = uint8_t (*)();
+void setMorePromptKeyReader(MorePromptKeyReader reader);

@@ -6,10 +6,12 @@
 
 #include "door/door_state.h"
 #include "input/caller_bytes.h"
+#include "input/key_input.h"
 #include "sysop/console.h"
 #include "sysop/line_input.h"
 #include "platform/program_exit.h"
 #include "sysop/local_screen.h"
+#include "term/ansi_file.h"
 #include "term/output.h"
 
 namespace {
@@ -219,4 +221,5 @@ void resetProgramState() {
     setCallerCharset(CallerCharset::cp437);
     resetCallerBytes();
     resetExitHandler();
+    setMorePromptKeyReader(readKeyByte);  // as the session installs it
 }
