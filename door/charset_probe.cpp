@@ -1,5 +1,6 @@
 #include "door/charset_probe.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
@@ -29,7 +30,7 @@ bool readCursorReport(CursorReportReader& r, uint8_t byte) {
 }
 
 void askCallerCharset() {
-    if (sessionState.localMode) return;
+    if (callerScreen.localMode) return;
     // From the start of the line, so the probe never meets the right margin:
     // report, "é" as UTF-8 (C3 A9), report.
     const char probe[] = {'\r', esc, '[', '6', 'n', '\xC3', '\xA9', esc, '[', '6', 'n', 0};

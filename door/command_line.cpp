@@ -1,5 +1,6 @@
 #include "door/command_line.h"
 
+#include "term/caller_screen.h"
 #include "door/caller_handle.h"
 #include "door/config_file.h"
 #include "door/door_state.h"
@@ -61,7 +62,7 @@ void writePlainLine(const char* text) {
 
 void parseCommandLine() {
     sessionState.localLoginRequested = false;
-    sessionState.localMode = false;
+    callerScreen.localMode = false;
     sessionState.nodeSwitchGiven = false;
     sessionState.handleSwitchGiven = false;
     setCallerCharset(CallerCharset::cp437);

@@ -1,5 +1,6 @@
 #include "door/door32_sys.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "door/drop_reader.h"
 #include "door/drop_text.h"
@@ -49,7 +50,7 @@ bool readDoor32Sys(DropReader& in, int32_t& handle) {
         callerInfo.comPort = 0;
         callerInfo.callerBaud = 0;
         callerInfo.portBaud = 0;
-        sessionState.localMode = true;
+        callerScreen.localMode = true;
         return false;
     }
     callerInfo.comPort = handlePort;

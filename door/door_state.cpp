@@ -1,5 +1,6 @@
 #include "door/door_state.h"
 
+#include "term/caller_screen.h"
 #include "platform/board_log.h"
 
 DoorConfig doorConfig;
@@ -24,7 +25,7 @@ void initDoorSettings() {
     doorConfig.statusValueColour = 15;
     doorConfig.sysopName = "SysOp";
     doorConfig.bbsName = "BBS";
-    doorConfig.morePrompt = "|08-|07- M|15ore [Y/n]?";
+    callerScreen.morePrompt = "|08-|07- M|15ore [Y/n]?";
     doorConfig.timeUpMessage = "|07S|15orry, time's up!  |07R|15eturning to BBS ...";
     doorConfig.inactivityMessage = "|03i|11nactivity |03t|11imeout, hanging up ...";
     doorConfig.inactivityWarning = "|03w|11ake |03u|11p!! Youre about to be disconnected..";
@@ -39,5 +40,6 @@ void resetDoorState() {
     doorConfig = DoorConfig{};
     callerInfo = CallerInfo{};
     sessionState = SessionState{};
+    callerScreen = CallerScreen{};
     setBoardLogNode(0);
 }

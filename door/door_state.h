@@ -26,7 +26,6 @@ struct DoorConfig {
     uint8_t statusBracketColour = 0;
     uint8_t statusLabelColour = 0;
     uint8_t statusValueColour = 0;
-    ShortString<40> morePrompt;
     ShortString<60> timeUpMessage;
     ShortString<60> inactivityMessage;
     ShortString<60> inactivityWarning;
@@ -55,7 +54,6 @@ struct CallerInfo {
 };
 
 struct SessionState {
-    bool localMode = false;
     bool localLoginRequested = false;
     bool keyFromLocal = false;
     ClockTime startTime;
@@ -76,9 +74,6 @@ struct SessionState {
     // /A: ask the terminal at start-up whether it is UTF-8 (the answer, as
     // /U's, goes to setCallerCharset).
     bool askCharset = false;
-    // The caller's terminal holds console.textAttr: set by the first colour
-    // sequence the door sends (until then it is in its own defaults).
-    bool callerColoursKnown = false;
     // Since when the caller's link has taken no byte of the door's output
     // while the door waits for room in it.
     ClockTime outputStalledSince;
@@ -95,6 +90,9 @@ void setCallerNode(uint8_t node);
 // Gives DoorConfig (and a few session flags) their defaults.
 void initDoorSettings();
 
-// Puts all three records back to zero, as at program start (for tests that run
+// Whether the session has no caller link, the caller's terminal's colours and
+// the More prompt are the output's: callerScreen (term/caller_screen.h).
+
+// Puts all three records (and callerScreen) back to zero, as at program start (for tests that run
 // several sessions in one process).
 void resetDoorState();

@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include "term/caller_screen.h"
 #include "door/caller_handle.h"
 #include "door/config_file.h"
 #include "door/door32_sys.h"
@@ -141,5 +142,5 @@ void readDropFile(int kind) {
     in.close();
 
     // A port or speed of 0 is a caller at the local keyboard.
-    if (callerInfo.comPort == 0 || callerInfo.callerBaud == 0) sessionState.localMode = true;
+    if (callerInfo.comPort == 0 || callerInfo.callerBaud == 0) callerScreen.localMode = true;
 }

@@ -1,5 +1,6 @@
 #include "door/local_login.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "door/local_messages.h"
 #include "sysop/console.h"
@@ -49,5 +50,5 @@ void localLogin() {
     callerInfo.portBaud = 0;
     callerInfo.phoneNumber = "(000)000-0000";
     callerInfo.birthDate = "01/01/80";
-    sessionState.localMode = true;
+    callerScreen.localMode = true;
 }

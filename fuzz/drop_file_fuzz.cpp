@@ -3,6 +3,7 @@
 // holds, a port or speed of 0 must leave a VIVID, DORINFO or DOOR.SYS session
 // local, and a DOOR32.SYS session is local exactly when it has no port.
 #include "door/config_file.h"
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "door/drop_files.h"
 #include "kit/session.h"
@@ -34,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (kind == 4) {
-        if (sessionState.localMode != (callerInfo.comPort == 0))
+        if (callerScreen.localMode != (callerInfo.comPort == 0))
             fuzzFailure("a DOOR32.SYS session local with a port, or remote without one");
         if (callerInfo.portBaud != callerInfo.callerBaud)
             fuzzFailure("a DOOR32.SYS session whose port speed is not its caller's");
         return 0;
     }
-    if ((callerInfo.comPort == 0 || callerInfo.callerBaud == 0) && !sessionState.localMode)
+    if ((callerInfo.comPort == 0 || callerInfo.callerBaud == 0) && !callerScreen.localMode)
         fuzzFailure("a drop file with no port or no speed left the session remote");
     if (kind == 2 && callerInfo.portBaud != 38400) fuzzFailure("a DORINFO file did not give the port speed 38400");
     return 0;

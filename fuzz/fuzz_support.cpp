@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "kit/session.h"
 #include "sysop/console.h"
@@ -26,7 +27,7 @@ void freshProgramState() {
 
 void startSession(bool local) {
     initDoor();
-    sessionState.localMode = local;
+    callerScreen.localMode = local;
     callerInfo.comPort = local ? 0 : 1;
     callerInfo.callerBaud = local ? 0 : 38400;
     callerInfo.portBaud = 38400;

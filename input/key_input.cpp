@@ -4,6 +4,7 @@
 // Alt-C inside chat only ends the chat running).
 #include "input/key_input.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "input/caller_bytes.h"
 #include "input/carrier_dropped.h"
@@ -72,7 +73,7 @@ uint8_t takeKey() {
         return platform().localReadKey();
     }
     sessionState.keyFromLocal = false;
-    return sessionState.localMode ? 0 : fossilReceive();
+    return callerScreen.localMode ? 0 : fossilReceive();
 }
 
 // While one sequence goes on (a long one is swallowed to its final byte for
@@ -87,7 +88,7 @@ Key decodeRemoteEscape() {
     for (int i = 0; i < escapeWaits; ++i)
         if (keyWithinEscapeWait()) break;
     // A local key that came meanwhile stays for the next call.
-    if (!(keyWaiting(0) && !sessionState.localMode && fossilCharReady())) return Key{keyEscape};
+    if (!(keyWaiting(0) && !callerScreen.localMode && fossilCharReady())) return Key{keyEscape};
     KeySequence sequence;
     KeyStep step;
     for (int taken = 0; !step.done; ++taken) {
@@ -109,7 +110,7 @@ Key decodeRemoteEscape() {
 }  // namespace
 
 bool keyWaiting(uint32_t sliceMs) {
-    bool ready = (!sessionState.localMode && fossilCharReady()) || platform().localKeyPressed();
+    bool ready = (!callerScreen.localMode && fossilCharReady()) || platform().localKeyPressed();
     if (ready)
         sessionState.lastActivity = platform().clockNow();
     else
@@ -118,7 +119,7 @@ bool keyWaiting(uint32_t sliceMs) {
 }
 
 bool carrierLost() {
-    if (sessionState.localMode) return false;
+    if (callerScreen.localMode) return false;
     return !fossilStatus();
 }
 
@@ -127,7 +128,7 @@ Key readKey() {
         waitForKey();
         checkCarrier();
         uint8_t key = takeKey();
-        if (!sessionState.keyFromLocal && !sessionState.localMode) {
+        if (!sessionState.keyFromLocal && !callerScreen.localMode) {
             const int fromCaller = callerKey(key);
             if (fromCaller == noCallerKey) continue;  // part of a character or of an Enter
             key = static_cast<uint8_t>(fromCaller);

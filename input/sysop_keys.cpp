@@ -3,6 +3,7 @@
 // intended, and one level deep at most (inside chat, Alt-C ends it).
 #include "input/sysop_keys.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "door/local_messages.h"
 #include "door/caller_terminal.h"
@@ -26,7 +27,7 @@ namespace {
 // Drops the line: DTR low first; a modem that keeps the carrier gets the
 // escape and hang-up commands. Never returns.
 [[noreturn]] void hangUp() {
-    if (sessionState.localMode) haltProgram(0, "hung up by the sysop");
+    if (callerScreen.localMode) haltProgram(0, "hung up by the sysop");
     // A terminal the board handed over stays the board's after the hang-up,
     // and a telnet or socket client goes on showing its window: either gets
     // the door's ending as any other way out gives it.

@@ -1,5 +1,6 @@
 #include "orvo/caller.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "input/time_limit.h"
 #include "platform/link_setting.h"
@@ -12,7 +13,7 @@ template <int N>
 std::string_view view(const ShortString<N>& s) { return s.view(); }
 
 LinkKind linkKindOfSession() {
-    if (sessionState.localMode) return LinkKind::local;
+    if (callerScreen.localMode) return LinkKind::local;
     if (sessionState.handleSwitchGiven) return LinkKind::descriptor;
     LinkSetting setting;
     linkSettingFromEnvironment(static_cast<uint16_t>(callerInfo.comPort ? callerInfo.comPort - 1 : 0), setting);

@@ -1,5 +1,6 @@
 #include "kit/session.h"
 
+#include "term/caller_screen.h"
 #include "door/caller_terminal.h"
 #include "door/charset_probe.h"
 #include "door/command_line.h"
@@ -45,7 +46,7 @@ void startDoor() {
         readDropFile(textToNumber(startLines[1]));
         platform().openAttachEndpoint(callerInfo.nodeNumber);
     }
-    if (sessionState.localMode) platform().sessionHasNoCallerLink();
+    if (callerScreen.localMode) platform().sessionHasNoCallerLink();
     openFossil();
     if (sessionState.askCharset && callerCharset() != CallerCharset::utf8) askCallerCharset();
     console.clrScr();
@@ -53,7 +54,7 @@ void startDoor() {
 }
 
 void openFossil() {
-    if (sessionState.localMode) return;
+    if (callerScreen.localMode) return;
     if (!fossilOpen(callerInfo.comPort)) {
         // The door's own words, then which setting failed and why.
         Text message = "|03e|11rror initializing fossil driver!\r\n";
@@ -77,7 +78,7 @@ void openFossil() {
 }
 
 void doorExit() {
-    if (sessionState.localMode || !sessionState.fossilActive) return;
+    if (callerScreen.localMode || !sessionState.fossilActive) return;
     leaveCallerTerminal();
     fossilClose();
 }

@@ -5,7 +5,7 @@
 // bytes. The console's text attribute is the one record of the colours.
 #include "term/ansi.h"
 
-#include "door/door_state.h"
+#include "term/caller_screen.h"
 #include "sysop/console.h"
 #include "term/output.h"
 
@@ -60,9 +60,9 @@ uint8_t currentAttribute() { return console.textAttr; }
 
 size_t attributeChange(uint8_t attr, uint8_t* out) {
     size_t n = 0;
-    if (!sessionState.localMode) {
-        n = colourSequence(console.textAttr, attr, sessionState.callerColoursKnown, out);
-        sessionState.callerColoursKnown = true;
+    if (!callerScreen.localMode) {
+        n = colourSequence(console.textAttr, attr, callerScreen.coloursKnown, out);
+        callerScreen.coloursKnown = true;
     }
     console.textAttr = attr;
     return n;
@@ -101,7 +101,7 @@ void setColours(uint8_t foreground, uint8_t background) {
 }
 
 void settleCallerColours() {
-    if (sessionState.callerColoursKnown || sessionState.localMode) return;
+    if (callerScreen.coloursKnown || callerScreen.localMode) return;
     setAttribute(console.textAttr);
 }
 
@@ -131,7 +131,7 @@ void moveToColumn(uint8_t column) {
 
 void gotoXY(uint8_t x, uint8_t y) {
     console.gotoXY(x, y);  // a position outside the window leaves the cursor
-    if (sessionState.localMode) return;
+    if (callerScreen.localMode) return;
     Text t = csi();
     appendNumber(t, y);
     t.append(';');
@@ -145,7 +145,7 @@ void gotoXY(uint8_t x, uint8_t y) {
 // where it was, and the screens that follow place their art from the top.
 void clearScreen() {
     settleCallerColours();
-    if (!sessionState.localMode) {
+    if (!callerScreen.localMode) {
         Text t = sequence(2, 'J');
         t.append(esc);
         t.append('[');
@@ -157,7 +157,7 @@ void clearScreen() {
 
 void clearToEol() {
     settleCallerColours();
-    if (!sessionState.localMode) {
+    if (!callerScreen.localMode) {
         Text t = csi();
         t.append('K');
         sendModem(t);

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/door_state.h"
+#include "term/caller_screen.h"
 #include "platform/board_log.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
@@ -57,7 +57,7 @@ MorePromptKeyReader morePromptKey = nullptr;
 bool morePromptStops() {
     // The art's colours come back whole after the prompt's own, blink too.
     const uint8_t attr = currentAttribute();
-    writeCodes(doorConfig.morePrompt);
+    writeCodes(callerScreen.morePrompt);
     setAttribute(attr);
     uint8_t key = morePromptKey ? morePromptKey() : 0;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
@@ -91,7 +91,7 @@ void sendOut(Display& d) {
 }
 
 void toCaller(Display& d, const uint8_t* p, std::size_t n) {
-    if (sessionState.localMode) return;
+    if (callerScreen.localMode) return;
     if (d.outLength + n > outSize) sendOut(d);
     std::memcpy(d.out + d.outLength, p, n);
     d.outLength += n;

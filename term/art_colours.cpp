@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "door/door_state.h"
+#include "term/caller_screen.h"
 #include "sysop/console.h"
 #include "sysop/local_screen.h"
 #include "term/colour_sequence.h"
@@ -24,10 +24,10 @@ void hold(ArtColours& s, uint8_t b) {
 // The caller in the colours in force before a sequence that may clear or
 // fill, while its terminal may still be in its own defaults.
 void settle(CallerBytes caller, void* context) {
-    if (sessionState.callerColoursKnown) return;
+    if (callerScreen.coloursKnown) return;
     uint8_t seq[colourSequenceMost];
     caller(context, seq, fullColourSequence(console.textAttr, seq));
-    sessionState.callerColoursKnown = true;
+    callerScreen.coloursKnown = true;
 }
 
 // The final "m": the local screen acts on it, the caller gets the change.
@@ -35,8 +35,8 @@ void finishColours(ArtColours& s, CallerBytes caller, void* context) {
     const uint8_t before = console.textAttr;
     localPut('m');
     uint8_t seq[colourSequenceMost];
-    const size_t n = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
-    sessionState.callerColoursKnown = true;
+    const size_t n = colourSequence(before, console.textAttr, callerScreen.coloursKnown, seq);
+    callerScreen.coloursKnown = true;
     if (n != 0) caller(context, seq, n);
     s.length = 0;
 }
@@ -58,8 +58,8 @@ size_t wholeSequence(const uint8_t* bytes, size_t at, size_t n, CallerBytes call
         const uint8_t before = console.textAttr;
         localPutBlock(bytes + at, length);
         uint8_t seq[colourSequenceMost];
-        const size_t changed = colourSequence(before, console.textAttr, sessionState.callerColoursKnown, seq);
-        sessionState.callerColoursKnown = true;
+        const size_t changed = colourSequence(before, console.textAttr, callerScreen.coloursKnown, seq);
+        callerScreen.coloursKnown = true;
         if (changed != 0) caller(context, seq, changed);
         return length;
     }
@@ -78,13 +78,13 @@ void releaseArt(ArtColours& s, CallerBytes caller, void* context) {
 }
 
 void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, void* context) {
-    if (sessionState.localMode) {
+    if (callerScreen.localMode) {
         localPutBlock(bytes, n);
         return;
     }
     size_t i = 0;
     while (i < n) {
-        if (s.length == 0 && sessionState.callerColoursKnown) {
+        if (s.length == 0 && callerScreen.coloursKnown) {
             // Text, colour changes and cursor positions as the local
             // screen's block path takes them: the caller gets the bytes as
             // they are but each colour change as the change it made.

@@ -2,7 +2,7 @@
 // byte of writeRaw also reaches the local screen emulator.
 #include "term/output.h"
 
-#include "door/door_state.h"
+#include "term/caller_screen.h"
 #include "serial/fossil_port.h"
 #include "term/caller_utf8.h"
 #include "sysop/local_screen.h"
@@ -55,12 +55,12 @@ CallerCharset callerCharset() { return charsetInUse; }
 void writeRawByte(uint8_t byte) {
     // The driver first, then the local screen, so both advance together. A
     // byte the driver refuses is lost.
-    if (!sessionState.localMode) sendByte(byte);
+    if (!callerScreen.localMode) sendByte(byte);
     localPut(byte);
 }
 
 void sendRawBlock(const uint8_t* bytes, size_t n) {
-    if (!sessionState.localMode) sendRun(bytes, n);
+    if (!callerScreen.localMode) sendRun(bytes, n);
 }
 
 void writeRawBlock(const uint8_t* bytes, size_t n) {

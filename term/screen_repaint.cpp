@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "door/door_state.h"
+#include "term/caller_screen.h"
 #include "sysop/console.h"
 #include "term/colour_sequence.h"
 #include "term/output.h"
@@ -31,13 +31,13 @@ void appendColours(Text& t, uint8_t attr) {
     uint8_t sgr[colourSequenceMost];
     const size_t n = fullColourSequence(attr, sgr);
     t.append(reinterpret_cast<const char*>(sgr), n);
-    sessionState.callerColoursKnown = true;
+    callerScreen.coloursKnown = true;
 }
 
 }  // namespace
 
 void repaintCallerScreen() {
-    if (sessionState.localMode) return;
+    if (callerScreen.localMode) return;
     Text t;
     appendColours(t, console.textAttr);  // the clear fills with them
     t.append("\x1b[2J", 4);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "term/caller_screen.h"
 #include "door/config_file.h"
 #include "platform/link_setting.h"
 #include "tests/door/door_fixture.h"
@@ -57,12 +58,12 @@ TEST_F(CommandLineSwitches, Table) {
         CommandLine line(c.params);
         startLines[2] = c.configDir;
         doorConfig.dropFilePath = "CONFIG\\";
-        sessionState.localMode = true;
+        callerScreen.localMode = true;
         callerInfo.nodeNumber = 0;
         EXPECT_EQ(exitCodeOf(parseCommandLine), -1);
         EXPECT_EQ(callerInfo.nodeNumber, c.node);
         EXPECT_EQ(sessionState.localLoginRequested, c.localLogin);
-        EXPECT_FALSE(sessionState.localMode);
+        EXPECT_FALSE(callerScreen.localMode);
         EXPECT_EQ(std::string(startLines[2].view()), c.dir);
         EXPECT_EQ(doorConfig.dropFilePath, "CONFIG\\");  // the configuration's copy is not touched
     }

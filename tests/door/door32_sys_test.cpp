@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "door/command_line.h"
+#include "term/caller_screen.h"
 #include "door/config_file.h"
 #include "door/drop_files.h"
 #include "tests/door/door_fixture.h"
@@ -75,11 +76,11 @@ TEST_F(Door32, CommTypesAndTheirLink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sessionState.localMode = false;
+        callerScreen.localMode = false;
         fake.handleOverride = -1;
         dir.write("node/DOOR32.SYS", crlf(c.lines));
         EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), -1) << screen();
-        EXPECT_EQ(sessionState.localMode, c.local);
+        EXPECT_EQ(callerScreen.localMode, c.local);
         EXPECT_EQ(callerInfo.comPort, c.comPort);
         EXPECT_EQ(callerInfo.callerBaud, c.callerBaud);
         EXPECT_EQ(callerInfo.portBaud, c.portBaud);
@@ -174,7 +175,7 @@ TEST_F(Door32, CommTypeOrHandleThatIsNoNumberStopsTheStartNamingTheLine) {
         dir.write("node/DOOR32.SYS", c.text);
         EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), 5);
         EXPECT_EQ(consoleRow(1), c.message);
-        EXPECT_FALSE(sessionState.localMode);
+        EXPECT_FALSE(callerScreen.localMode);
         EXPECT_EQ(linkHandle(), -1);
     }
 }
@@ -204,7 +205,7 @@ TEST_F(Door32, FilesAsBoardsWriteThem) {
         for (const char* f : {"node/door32.sys", "node/Door32.Sys", "node/DOOR32.SYS"}) std::remove(dir.file(f).c_str());
         dir.write(c.onDisk, c.text);
         EXPECT_EQ(exitCodeOf([] { readDropFile(door32Kind); }), -1) << screen();
-        EXPECT_EQ(sessionState.localMode, c.local);
+        EXPECT_EQ(callerScreen.localMode, c.local);
         EXPECT_EQ(std::string(callerInfo.realName.view()), c.realName);
         EXPECT_EQ(std::string(callerInfo.handle.view()), c.handle);
         EXPECT_EQ(callerInfo.timeLeftMinutes, c.minutes);

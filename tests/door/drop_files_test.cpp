@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include "term/caller_screen.h"
 #include "door/command_line.h"
 #include "door/config_file.h"
 #include "tests/door/door_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(DropFile, Vivid) {
     EXPECT_EQ(callerInfo.portBaud, 115200);
     EXPECT_EQ(callerInfo.phoneNumber, "555-123-4567-8");
     EXPECT_EQ(callerInfo.birthDate, "01/02/70");
-    EXPECT_FALSE(sessionState.localMode);
+    EXPECT_FALSE(callerScreen.localMode);
 }
 
 TEST_F(DropFile, Dorinfo) {
@@ -84,7 +85,7 @@ TEST_F(DropFile, Dorinfo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sessionState.localMode = false;
+        callerScreen.localMode = false;
         dir.write("node/DORINFO1.DEF", crlf(c.lines));
         readDropFile(2);
         EXPECT_EQ(callerInfo.comPort, c.port);
@@ -94,7 +95,7 @@ TEST_F(DropFile, Dorinfo) {
         EXPECT_EQ(callerInfo.location, c.lines[8]);
         EXPECT_EQ(callerInfo.securityLevel, 30);
         EXPECT_EQ(callerInfo.timeLeftMinutes, 25);
-        EXPECT_EQ(sessionState.localMode, c.local);
+        EXPECT_EQ(callerScreen.localMode, c.local);
         EXPECT_EQ(std::string(callerInfo.handle.view()), c.realName);
         EXPECT_EQ(callerInfo.userNumber, 777);
         EXPECT_EQ(callerInfo.birthDate, "unset");
@@ -133,7 +134,7 @@ TEST_F(DropFile, DoorSysOfEachLength) {
         EXPECT_EQ(callerInfo.userNumber, c.userNumber);
         EXPECT_EQ(std::string(callerInfo.birthDate.view()), c.birthDate);
         EXPECT_EQ(std::string(callerInfo.handle.view()), c.handle);
-        EXPECT_FALSE(sessionState.localMode);
+        EXPECT_FALSE(callerScreen.localMode);
     }
 }
 
@@ -158,14 +159,14 @@ TEST_F(DropFile, DoorSysLinesAsBoardsWriteThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sessionState.localMode = false;
+        callerScreen.localMode = false;
         auto lines = doorSysLines(31);
         lines[c.line - 1] = c.value;
         dir.write("node/DOOR.SYS", crlf(lines));
         readDropFile(3);
         EXPECT_EQ(callerInfo.comPort, c.port);
         EXPECT_EQ(callerInfo.callerBaud, c.baud);
-        EXPECT_EQ(sessionState.localMode, c.local);
+        EXPECT_EQ(callerScreen.localMode, c.local);
     }
 }
 
@@ -348,9 +349,9 @@ TEST_F(DropFile, ShortFilesReadTheMissingLinesAsEmpty) {
     EXPECT_EQ(callerInfo.handle, "Jack");  // no handle line: the real name
     EXPECT_EQ(callerInfo.comPort, 0);
     EXPECT_EQ(callerInfo.birthDate, "");
-    EXPECT_TRUE(sessionState.localMode);
+    EXPECT_TRUE(callerScreen.localMode);
 
-    sessionState.localMode = false;
+    callerScreen.localMode = false;
     dir.write("node/DOOR.SYS", "COM1:\r\n2400\r\n");
     callerInfo.userNumber = 777;
     readDropFile(3);
@@ -359,7 +360,7 @@ TEST_F(DropFile, ShortFilesReadTheMissingLinesAsEmpty) {
     EXPECT_EQ(callerInfo.timeLeftMinutes, 0);
     EXPECT_EQ(callerInfo.realName, "");
     EXPECT_EQ(callerInfo.userNumber, 777);
-    EXPECT_FALSE(sessionState.localMode);
+    EXPECT_FALSE(callerScreen.localMode);
 }
 
 TEST_F(DropFile, NumbersThatAreNotNumbersGiveZero) {
@@ -371,7 +372,7 @@ TEST_F(DropFile, NumbersThatAreNotNumbersGiveZero) {
     EXPECT_EQ(callerInfo.comPort, 2);           // hexadecimal
     EXPECT_EQ(callerInfo.callerBaud, -1);
     EXPECT_EQ(callerInfo.portBaud, 70000);
-    EXPECT_FALSE(sessionState.localMode);
+    EXPECT_FALSE(callerScreen.localMode);
 }
 
 TEST_F(DropFile, LowerCaseNamesLfEndsAndSlashFolders) {

@@ -1,5 +1,6 @@
 #include "door/local_login.h"
 
+#include "term/caller_screen.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(LocalLogin, ScreenAndFixedValues) {
     EXPECT_EQ(callerInfo.birthDate, "01/01/80");
     EXPECT_EQ(callerInfo.securityLevel, 42);
     EXPECT_EQ(callerInfo.nodeNumber, 3);
-    EXPECT_TRUE(sessionState.localMode);
+    EXPECT_TRUE(callerScreen.localMode);
     EXPECT_EQ(fake.sent, "");
     EXPECT_TRUE(fake.linkCalls().empty());
 }

@@ -1,5 +1,6 @@
 #include "door/local_messages.h"
 
+#include "term/caller_screen.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(LocalMessage, CrLfMovesToTheStartOfTheNextLine) {
 
 TEST_F(LocalMessage, NothingReachesTheCallerInAnyMode) {
     for (bool local : {false, true}) {
-        sessionState.localMode = local;
+        callerScreen.localMode = local;
         sessionState.fossilActive = !local;
         localMessage("|03u|11nable to find |07orvo.cfg|11!\r\n");
         errorTone();

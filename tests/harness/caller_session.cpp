@@ -1,5 +1,6 @@
 #include "tests/harness/caller_session.h"
 
+#include "term/caller_screen.h"
 #include "door/door_state.h"
 #include "door/multitasker.h"
 #include "kit/session.h"
@@ -9,7 +10,7 @@ void startCallerSession(FakePlatform& fake, bool local) {
     resetProgramState();
     initDoor();
     multitaskerKind = plainDos;
-    sessionState.localMode = local;
+    callerScreen.localMode = local;
     callerInfo.comPort = local ? 0 : 1;
     callerInfo.callerBaud = local ? 0 : 38400;
     callerInfo.timeLeftMinutes = 60;
@@ -20,5 +21,5 @@ void startCallerSession(FakePlatform& fake, bool local) {
     fake.carrier = true;
     // The start-up's first screen has set the caller's colours: the terminal
     // holds the console's attribute.
-    sessionState.callerColoursKnown = !local;
+    callerScreen.coloursKnown = !local;
 }

@@ -1,5 +1,6 @@
 #include "input/key_input.h"
 
+#include "term/caller_screen.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(KeyInput, CarrierLostDuringTheWaitEndsWithCodeTen) {
 }
 
 TEST_F(KeyInput, LocalModeReadsTheKeyboardOnlyAndNeverTheDriver) {
-    sessionState.localMode = true;
+    callerScreen.localMode = true;
     fake.carrier = false;  // no line to lose
     fake.pushLink("x");
     fake.thenWait(5).thenKeys("k");

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "term/caller_screen.h"
 #include "input/key_input.h"
 #include "input/status_bar.h"
 #include "input/time_limit.h"
@@ -144,7 +145,7 @@ TEST_F(SysopKeys, LostCarrierTellsTheSysopOnlyGivesOneSliceAndEndsWithTen) {
 }
 
 TEST_F(SysopKeys, AltHLocalEndsAtOnceAndWritesNothing) {
-    sessionState.localMode = true;
+    callerScreen.localMode = true;
     fake.pushKeys(altH);
     uint64_t start = fake.nowMs;
     EXPECT_EQ(exitCodeOf([] { readKey(); }), 0);

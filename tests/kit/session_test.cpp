@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "term/caller_screen.h"
 #include "platform/program_exit.h"
 #include "door/multitasker.h"
 #include "tests/door/door_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(StartDoor, FromDoorSysOpensThePortClearsTheScreenAndDrawsTheStatusBar) {
     EXPECT_EQ(lineSet().stopBits, 1);
     EXPECT_TRUE(fake.callsNamed("setFlowControl").at(0).on);
     EXPECT_TRUE(sessionState.fossilActive);
-    EXPECT_FALSE(sessionState.localMode);
+    EXPECT_FALSE(callerScreen.localMode);
 
     EXPECT_EQ(consoleRow(1), "");
     EXPECT_NE(consoleRow(24), "");
@@ -162,7 +163,7 @@ TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
         CommandLine line(c.params);
 
         ASSERT_EQ(exitCodeOf(startDoor), -1) << screen();
-        EXPECT_TRUE(sessionState.localMode);
+        EXPECT_TRUE(callerScreen.localMode);
         EXPECT_FALSE(sessionState.fossilActive);
         EXPECT_EQ(exitCodeOf([] { haltProgram(0); }), 0);
         EXPECT_TRUE(fake.linkCalls().empty());
@@ -252,7 +253,7 @@ TEST_F(StartDoor, DoorExitClosesOnlyAPortItOpened) {
     } cases[] = {{false, true, 1}, {true, true, 0}, {false, false, 0}};
     for (const Case& c : cases) {
         fake.calls.clear();
-        sessionState.localMode = c.localMode;
+        callerScreen.localMode = c.localMode;
         sessionState.fossilActive = c.fossilActive;
         doorExit();
         EXPECT_EQ(fake.callsNamed("close").size(), c.closes);

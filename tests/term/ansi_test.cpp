@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "term/caller_screen.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
 #include "tests/term/term_fixture.h"
@@ -108,7 +109,7 @@ TEST_F(Ansi, TheFirstColoursOfACallNameBothHalves) {
     };
     for (const Case& c : cases) {
         startSession(false);
-        sessionState.callerColoursKnown = false;
+        callerScreen.coloursKnown = false;
         c.op();
         EXPECT_EQ(fake.sent, c.sent) << c.what;
         fake.sent.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/key_input.h"
+#include "term/caller_screen.h"
 #include "term/ansi.h"
 #include "term/ansi_file.h"
 #include "term/art_colours.h"
@@ -98,7 +99,7 @@ void put(uint8_t b) { passArt(colours, &b, 1, toDriver, nullptr); }
 bool moreStops() {
     release();
     const uint8_t attr = currentAttribute();
-    writeCodes(doorConfig.morePrompt);
+    writeCodes(callerScreen.morePrompt);
     setAttribute(attr);
     uint8_t key = readKey().byte;
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "term/ansi.h"
+#include "term/caller_screen.h"
 #include "term/ansi_file.h"
 #include "term/output.h"
 #include "term/pipe_codes.h"
@@ -105,7 +106,7 @@ TEST_F(ColourProperty, RandomColourChangesLeaveBothScreensAlike) {
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         startSession(false);
-        sessionState.callerColoursKnown = false;  // a call's start: the terminal in its own colours
+        callerScreen.coloursKnown = false;  // a call's start: the terminal in its own colours
         clearScreen();
         std::string sentBefore;
         VtermScreen screens[] = {VtermScreen(25, 80, terminals[0].kind, terminals[0].defaults),

@@ -1,0 +1,3 @@
+#include "term/caller_screen.h"
+
+CallerScreen callerScreen;
