@@ -197,9 +197,11 @@ inline Event feed(ControlSequence& s, uint8_t byte) {
     case Action::malformed: return collect(s, byte, a);
     case Action::csiFinal: return end(s, byte, Event::csi);
     case Action::ss3Digit:
+        // Past the bound an SS3 key's modifier digits are swallowed to its
+        // final byte, as a control sequence's are: none of them is typed.
         if (s.length >= s.longest || s.length >= controlSequenceLongest) {
-            s.state = State::ground;
-            return Event::broken;
+            s.state = State::swallow;
+            return Event::pending;
         }
         ++s.length;
         addDigit(s, byte);

@@ -106,10 +106,14 @@ TEST_F(KeySequences, SequenceCutOffByTheWaitsGivesTheLastByteRead) {
 // A sequence past the bound was given up there, and the rest of its digits
 // and its final byte were typed into the message ("111m"). Now it is
 // swallowed to its final byte, or to the waits' end, and types nothing.
+// An SS3 key's modifier digits past the bound once broke it off, and its
+// last digit and final letter were typed ("1A").
 TEST_F(KeySequences, LongSequenceIsSwallowedToItsFinalByte) {
-    for (const std::string& tail : {std::string("~"), std::string("m"), std::string(";2$q"), std::string()}) {
-        SCOPED_TRACE(tail);
-        fake.pushLink(esc + "[" + std::string(100, '1') + tail);
+    const std::string longDigits(100, '1');
+    for (const std::string& sequence : {"[" + longDigits + "~", "[" + longDigits + "m", "[" + longDigits + ";2$q",
+                                        "[" + longDigits, "O" + longDigits + "A"}) {
+        SCOPED_TRACE(sequence);
+        fake.pushLink(esc + sequence);
         const Key key = readKey();
         EXPECT_EQ(key.byte, 0);
         EXPECT_EQ(key.nav, NavKey::none);

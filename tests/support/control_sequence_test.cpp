@@ -126,7 +126,9 @@ TEST(ControlSequence, MalformedAndOverlongSequencesNeverReadAsText) {
         {ESC + "[1\x7f" "2mK", "<CSI 12 m>K"},         // DEL passed over
         {ESC + "[1\xc3" "mL", "<broken>\\xC3mL"},      // a high byte breaks it off
         {ESC + "O;M", "<broken>;M"},                   // SS3 takes digits and one final byte
-        {ESC + "O" + std::string(17, '2') + "N", "<broken>2N"},
+        // Past the bound an SS3's digits are swallowed to its final byte,
+        // as a CSI's are: once they broke it off and "2N" was typed.
+        {ESC + "O" + std::string(17, '2') + "N", "<ignored N>"},
         {ESC + "[" + sixteen, "<open>"},               // waits for its final byte
     };
     for (const Case& c : cases) EXPECT_EQ(trace(c.bytes), c.want) << c.bytes.substr(1, 24);
