@@ -186,7 +186,16 @@ inline Event feed(ControlSequence& s, uint8_t byte) {
     case Action::control: return Event::control;
     case Action::skip:
     case Action::swallowed: return Event::pending;
-    case Action::broken: s.state = State::ground; return Event::broken;
+    case Action::broken:
+        // Past the bound an SS3 is swallowed whatever parameter or
+        // intermediate byte comes: none of a long sequence's bytes is text.
+        if (s.state == State::ss3 && byte >= 0x20 && byte <= 0x3F &&
+            (s.length >= s.longest || s.length >= controlSequenceLongest)) {
+            s.state = State::swallow;
+            return Event::pending;
+        }
+        s.state = State::ground;
+        return Event::broken;
     case Action::toCsi: s.state = State::csi; return Event::pending;
     case Action::toSs3: s.state = State::ss3; return Event::pending;
     case Action::escapeFinal: return end(s, byte, Event::escape);
