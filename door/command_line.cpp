@@ -80,12 +80,10 @@ void parseCommandLine() {
             case 'P': {
                 // The folder as typed, whole: neither cut to the entry's
                 // length nor upper-cased.
-                const Text typed = paramStr(i);
-                Text path;
-                if (typed.len > 2) path.assign(typed.chars() + 2, typed.len - 2u);
-                // One cut on its way in (255 bytes) leaves no room for the
-                // drop file's name: that is said where the name is made.
-                startLines[2] = path;
+                const std::string_view typed = paramWhole(i);
+                // A path longer than the system allows is said where the
+                // drop file's name is made.
+                startLines[2] = typed.size() > 2 ? typed.substr(2) : std::string_view();
                 break;
             }
             case 'L': sessionState.localLoginRequested = true; break;

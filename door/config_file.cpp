@@ -34,17 +34,22 @@ void loadDoorConfig() {
             ioCheck(file.close(), file.name());
             startupFailure("|03n|11ot enough lines in .cfg file!  read the docs!\r\n", 2);
         }
+        // The folder is read whole, as long as a path may be; the other
+        // lines are texts as the door keeps them (the kind as it stands).
+        if (i == 2) {
+            ioCheck(file.readLine(startLines[2]), file.name());
+            continue;
+        }
         Text line;
         ioCheck(file.readLine(line, 255), file.name());
-        // The names are texts as the door keeps them; the kind and the
-        // folder are taken as they stand.
         startLines[i] = i >= 3 ? boardText(line) : line;
     }
     ioCheck(file.close(), file.name());
 
-    const int32_t kind = textToNumber(withoutBlanks(startLines[1]));
+    const Text kindLine(startLines[1].view());
+    const int32_t kind = textToNumber(withoutBlanks(kindLine));
     if (kind < dropVivid || kind > dropDoor32) {
-        Text held = asRead(startLines[1]);
+        Text held = asRead(kindLine);
         if (startLines[1].len >= 3 && std::memcmp(startLines[1].chars(), "\xEF\xBB\xBF", 3) == 0)
             held += " (a UTF-8 byte-order mark first)";
         startupFailure("|03i|11nvalid drop file type on line 1 of config file!\r\n|07line 1 of |15" + name +

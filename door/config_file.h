@@ -1,6 +1,7 @@
 // The door configuration file.
 #pragma once
 
+#include "support/path_text.h"
 #include "support/short_string.h"
 
 // The start-up sequence's copies of the configuration lines: 1 the drop-file
@@ -9,7 +10,7 @@
 // put its own drop-file directory in line 2. Each keeps its line whole up to
 // the 255 bytes of the door's file names; a folder that does not fit with
 // the drop file's name is an error naming it where the drop file is read.
-using StartLine = ShortString<255>;
+using StartLine = PathText;
 extern StartLine startLines[5];
 
 // Gives a drop-file directory its trailing backslash (an empty one becomes the

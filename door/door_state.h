@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/clock_time.h"
+#include "support/path_text.h"
 #include "support/short_string.h"
 
 // Which drop file the board writes.
@@ -35,7 +36,7 @@ struct DoorConfig {
     ShortString<30> sysopName;
     ShortString<40> bbsName;
     uint8_t dropFileKind = 0;
-    ShortString<255> dropFilePath;
+    PathText dropFilePath;  // the drop file's folder, whole
 };
 
 struct CallerInfo {

@@ -14,7 +14,12 @@
 
 namespace {
 
-Text dropFileName(int kind) {
+// The drop file's name: the folder as the board wrote it (whole, as long as
+// a path may be), then the kind's name; every name is looked up without
+// regard to case. A folder longer than the system's paths names no file the
+// door can open: a start-up error that shows it, not a search for a name the
+// board never wrote.
+PathText dropFileName(int kind) {
     Text base;
     switch (kind) {
     case dropVivid: base = "VIVID" + numberToText(callerInfo.nodeNumber) + ".SYS"; break;
@@ -22,25 +27,25 @@ Text dropFileName(int kind) {
     case dropDoor32: base = "DOOR32.SYS"; break;
     default: base = "DOOR.SYS"; break;
     }
-    // The folder as the board wrote it; every name is looked up without
-    // regard to case. One that leaves no room for the name (a longer line
-    // or switch was cut on its way in) names no file the door can open: a
-    // start-up error, not a search for a name the board never wrote.
     const StartLine& folder = startLines[2];
-    if (folder.len + base.len > Text::capacity) {
+    PathText name = folder;
+    for (int k = 1; k <= base.len; ++k) name += static_cast<char>(base.at(k));
+    if (folder.cut || name.cut) {
         Text shown;
         shown.assign(folder.chars(), folder.len > 60 ? 60 : folder.len);
-        startupFailure("|03d|11rop file path too long (|15" + numberToText(folder.len) +
-                           "|11 characters, at most |15" + numberToText(Text::capacity - base.len) +
-                           "|11): |15" + shown + "...\r\n",
+        startupFailure("|03d|11rop file path too long (more than |15" + numberToText(static_cast<int32_t>(PathText::capacity - base.len)) +
+                           "|11 characters): |15" + shown + "...\r\n",
                        4);
     }
-    return folder + base;
+    return name;
 }
 
+// A long name as the door's messages show it: its first 255 bytes.
+Text shownName(const PathText& name) { return Text(name.view()); }
+
 // Where the door looked for a name: the path on this system it stands for.
-Text lookedFor(const Text& name) {
-    char path[1024];
+Text lookedFor(const PathText& name) {
+    char path[PATH_MAX];
     if (!resolveDosPath(name.chars(), name.len, path, sizeof path)) return Text();
     return Text(path);
 }
@@ -121,9 +126,11 @@ void readDoorSys(DropReader& in) {
 
 void readDropFile(int kind) {
     if (kind < dropVivid || kind > dropDoor32) return;
-    const Text name = dropFileName(kind);
-    if (!fileExistsBySearch(name))
-        startupFailure("|03u|11nable to find |15" + name + "\r\n|07(looked for |15" + lookedFor(name) + "|07)\r\n", 4);
+    const PathText name = dropFileName(kind);
+    if (!fileExistsBySearch(name.chars(), name.len))
+        startupFailure("|03u|11nable to find |15" + shownName(name) + "\r\n|07(looked for |15" + lookedFor(name) +
+                           "|07)\r\n",
+                       4);
 
     DropReader in(name);
     switch (kind) {
@@ -134,7 +141,7 @@ void readDropFile(int kind) {
         int32_t handle = -1;
         const bool onLink = readDoor32Sys(in, handle);
         in.close();
-        if (onLink) takeDropFileHandle(handle, name);
+        if (onLink) takeDropFileHandle(handle, shownName(name));
         return;
     }
     default: readDoorSys(in); break;

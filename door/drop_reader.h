@@ -17,6 +17,10 @@ public:
         file_.assign(name);
         resetWithRetry(file_);
     }
+    explicit DropReader(const PathText& name) {
+        file_.assign(name.chars(), name.len);
+        resetWithRetry(file_);
+    }
 
     Text line(int capacity = 255) {
         Text t;

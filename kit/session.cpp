@@ -43,7 +43,7 @@ void startDoor() {
         platform().openAttachEndpoint(callerInfo.nodeNumber);
         localLogin();
     } else {
-        readDropFile(textToNumber(startLines[1]));
+        readDropFile(textToNumber(Text(startLines[1].view())));
         platform().openAttachEndpoint(callerInfo.nodeNumber);
     }
     if (callerScreen.localMode) platform().sessionHasNoCallerLink();

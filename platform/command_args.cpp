@@ -16,6 +16,11 @@ void setCommandLine(int argc, char** argv) {
 
 int paramCount() { return argCount > 0 ? argCount - 1 : 0; }
 
+std::string_view paramWhole(int i) {
+    if (i <= 0 || i >= argCount || !argValues || !argValues[i]) return {};
+    return argValues[i];
+}
+
 Text paramStr(int i) {
     if (i == 0) {
         // The program's own full path, as the system reports it.

@@ -237,10 +237,12 @@ bool resolveDosPath(const char* dosName, std::size_t nameLength, char* out, std:
     return path.ok;
 }
 
-int getFileAttributes(const Text& name, uint8_t& attributes) {
+int getFileAttributes(const Text& name, uint8_t& attributes) { return getFileAttributes(name.chars(), name.len, attributes); }
+
+int getFileAttributes(const char* name, std::size_t n, uint8_t& attributes) {
     attributes = 0;
     char path[pathCapacity];
-    if (!resolveDosPath(name.chars(), name.len, path, sizeof path)) return rtPathNotFound;
+    if (!resolveDosPath(name, n, path, sizeof path)) return rtPathNotFound;
     if (!*path) return rtFileNotFound;
     struct stat st;
     if (stat(path, &st) != 0) return openError(errno, path);

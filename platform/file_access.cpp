@@ -50,9 +50,11 @@ bool fileExists(const Text& name) {
     return true;
 }
 
-bool fileExistsBySearch(const Text& name) {
+bool fileExistsBySearch(const Text& name) { return fileExistsBySearch(name.chars(), name.len); }
+
+bool fileExistsBySearch(const char* name, std::size_t n) {
     uint8_t attributes = 0;
-    if (getFileAttributes(name, attributes) != 0) return false;
+    if (getFileAttributes(name, n, attributes) != 0) return false;
     return (attributes & (attrDirectory | attrVolumeLabel)) == 0;
 }
 

@@ -6,6 +6,7 @@
 
 bool fileExists(const Text& name);
 bool fileExistsBySearch(const Text& name);
+bool fileExistsBySearch(const char* name, std::size_t n);
 // Opens the bound text file for reading, retrying 1 ms apart while another
 // program holds it under its lock; after 5000 tries "Error accessing file!"
 // (on the local console and in the board's log, naming the file) and exit 0.

@@ -5,6 +5,8 @@
 // record_file.cpp use it.
 #pragma once
 
+#include <climits>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +14,7 @@
 
 namespace fileOpen {
 
-constexpr std::size_t pathCapacity = 1024;
+constexpr std::size_t pathCapacity = PATH_MAX;
 
 // Error of a failed open: a missing folder on the way is "path not found".
 int openError(int err, const char* path);

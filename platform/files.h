@@ -22,9 +22,11 @@
 // program_exit.h) for the caller's I/O check. Nothing here allocates.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
+#include "support/path_text.h"
 #include "support/short_string.h"
 
 // DOS open modes.
@@ -46,6 +48,7 @@ constexpr uint8_t attrReadOnly = 0x01, attrHidden = 0x02, attrSystem = 0x04, att
                   attrDirectory = 0x10, attrArchive = 0x20;
 // Get-file-attributes: 0 and the attributes, or an error number.
 int getFileAttributes(const Text& name, uint8_t& attributes);
+int getFileAttributes(const char* name, std::size_t n, uint8_t& attributes);
 // True when the name denotes something that exists (symbolic links followed)
 // and is neither a regular file nor a folder: a FIFO, a device, a socket.
 bool isSpecialFile(const Text& name);
@@ -65,6 +68,7 @@ public:
     TextFile& operator=(const TextFile&) = delete;
 
     void assign(const Text& name);           // binds the name; no file access
+    void assign(const char* name, std::size_t n);  // the same for a name of any length a path may have
     int reset(uint8_t openMode = accessRead | shareCompat);  // open for reading
     int rewrite();                            // create or empty, for writing
     // Writes a new file beside the named one; close() flushes it to the disk
@@ -87,6 +91,8 @@ public:
     // line skipped (at most maxLineSkip bytes of it; past that the file
     // counts as ended). At the end of the file gives an empty line and 0.
     int readLine(Text& line, int capacity = 255);
+    // The same for a line as long as a path may be.
+    int readLine(PathText& line);
     // True when nothing is left to read (physical end or Ctrl-Z).
     int eof(bool& atEnd);
 
@@ -108,6 +114,8 @@ public:
 
 private:
     int fill();
+    template <typename Keep>
+    int readLineBytes(Keep keep);
     int flushOut();
     void discardReplacement();
     int fd_ = -1;
@@ -116,11 +124,11 @@ private:
     bool ctrlZ_ = false;
     bool notAFile_ = false;
     bool heldByAnother_ = false;
-    char name_[256] = {};
+    char name_[PATH_MAX] = {};
     // While a replacing write is open: the new file's path and the path it
     // replaces at close() (empty otherwise).
-    char replacement_[1024] = {};
-    char replaced_[1024] = {};
+    char replacement_[PATH_MAX + 16] = {};
+    char replaced_[PATH_MAX] = {};
     uint8_t buf_[4096];
     std::size_t pos_ = 0, end_ = 0;
 };

@@ -28,8 +28,12 @@ TextFile::~TextFile() {
     else if (isOpen()) close();
 }
 
-void TextFile::assign(const Text& name) {
-    copyName(name, name_);
+void TextFile::assign(const Text& name) { assign(name.chars(), name.len); }
+
+void TextFile::assign(const char* name, std::size_t n) {
+    if (n > sizeof name_ - 1) n = sizeof name_ - 1;
+    std::memcpy(name_, name, n);
+    name_[n] = '\0';
     pos_ = end_ = 0;
     ctrlZ_ = false;
 }
@@ -208,6 +212,28 @@ int TextFile::readLine(Text& line, int capacity) {
     if (capacity > 255) capacity = 255;
     if (capacity < 0) capacity = 0;
     if (console_) return platform().readConsoleLine(line, capacity);
+    return readLineBytes([&](uint8_t c) {
+        if (line.len >= capacity) return false;
+        line.append(static_cast<char>(c));
+        return true;
+    });
+}
+
+int TextFile::readLine(PathText& line) {
+    line = "";
+    if (!isOpen()) return rtFileNotOpen;
+    if (writing_ || console_) return rtFileNotOpenForInput;
+    return readLineBytes([&](uint8_t c) {
+        if (line.len >= PathText::capacity) return false;
+        line.append(static_cast<char>(c));
+        return true;
+    });
+}
+
+// One line's bytes handed to keep() until it declines them; the rest of
+// the line is skipped (at most maxLineSkip bytes).
+template <typename Keep>
+int TextFile::readLineBytes(Keep keep) {
     bool lastWasCr = false;
     std::size_t skipped = 0;
     for (;;) {
@@ -231,8 +257,7 @@ int TextFile::readLine(Text& line, int capacity) {
             lastWasCr = true;
             continue;
         }
-        if (line.len < capacity) line.append(static_cast<char>(c));
-        else if (++skipped > maxLineSkip) {  // a line without end: the file ends here
+        if (!keep(c) && ++skipped > maxLineSkip) {  // a line without end: the file ends here
             ctrlZ_ = true;
             return 0;
         }

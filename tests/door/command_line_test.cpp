@@ -42,6 +42,7 @@ TEST_F(CommandLineSwitches, Table) {
         {{"-P/home/bbs/node2/"}, "D\\", 1, false, "/home/bbs/node2/\\"},
         {{"/P" + forty}, "D\\", 1, false, forty + "\\"},
         {{"/P" + std::string(200, 'p')}, "D\\", 1, false, std::string(200, 'p') + "\\"},
+        {{"/P" + std::string(600, 'p')}, "D\\", 1, false, std::string(600, 'p') + "\\"},  // past 255 too
         {{"/P"}, "D\\", 1, false, "\\"},
         {{"/Pa", "/Pb"}, "D\\", 1, false, "b\\"},
         {{"/L", "INIT"}, "D\\", 1, true, "D\\"},

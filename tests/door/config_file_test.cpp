@@ -104,6 +104,8 @@ TEST_F(ConfigFile, GoodFiles) {
         // fields.
         {"long lines kept whole", "1\r\n" + long70 + "\r\n" + long70 + "\r\nB\r\n", 1, long70 + "\\",
          long70.substr(0, 30), "B", long70},
+        {"a folder past 255 characters", "1\r\n" + std::string(700, 'd') + "\r\nS\r\nB\r\n", 1,
+         std::string(700, 'd') + "\\", "S", "B", "S"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -222,12 +222,12 @@ TEST_F(DropFile, EveryKindNamesThePostingsAuthor) {
 }
 
 // A folder cut to fit (60 characters of orvo.cfg line 2, 32 of /P) named a
-// drop file that is not there. Folders are whole now; one that leaves no
-// room for the drop file's name in the door's file names is a start-up
-// error naming it, never a search for a cut name.
+// drop file that is not there. Folders are whole now, as long as the
+// system's paths; one longer than that is a start-up error naming it, never
+// a search for a cut name.
 TEST_F(DropFile, LongFoldersAreFoundWholeAndTooLongOnesAreNamed) {
     std::string deep = "node";
-    while (deep.size() < 180) {
+    while (deep.size() < 400) {
         deep += "/a-folder-of-a-linux-board";
         mkdir(dir.file(deep).c_str(), 0755);
     }
@@ -237,10 +237,10 @@ TEST_F(DropFile, LongFoldersAreFoundWholeAndTooLongOnesAreNamed) {
     EXPECT_EQ(callerInfo.realName, "Jack Caller");
 
     console.reset();
-    startLines[2] = std::string(250, 'f') + "\\";
+    startLines[2] = std::string(PATH_MAX, 'f') + "\\";
     EXPECT_EQ(exitCodeOf([] { readDropFile(3); }), 4);
-    EXPECT_EQ(consoleRow(1), "drop file path too long (251 characters, at most 247): " + std::string(25, 'f'));
-    EXPECT_EQ(consoleRow(2), std::string(35, 'f') + "...");
+    const std::string head = "drop file path too long (more than " + std::to_string(PATH_MAX - 1 - 8) + " characters): ";
+    EXPECT_EQ(consoleRow(1), head + std::string(80 - head.size(), 'f'));
 }
 
 // Two doors started /N1 and /N2 with node-1 DOOR.SYS files took one node
