@@ -4,6 +4,7 @@
 #include "door/door_state.h"
 #include "input/time_limit.h"
 #include "platform/link_setting.h"
+#include "platform/platform.h"
 #include "term/output.h"
 
 namespace orvo {
@@ -12,12 +13,12 @@ namespace {
 template <int N>
 std::string_view view(const ShortString<N>& s) { return s.view(); }
 
+// As the link itself says: a handle from /H or a DOOR32.SYS is a
+// descriptor whatever the environment names.
 LinkKind linkKindOfSession() {
-    if (callerScreen.localMode) return LinkKind::local;
-    if (sessionState.handleSwitchGiven) return LinkKind::descriptor;
-    LinkSetting setting;
-    linkSettingFromEnvironment(static_cast<uint16_t>(callerInfo.comPort ? callerInfo.comPort - 1 : 0), setting);
-    switch (setting.kind) {
+    LinkSetting::Kind kind;
+    if (callerScreen.localMode || !platform().link().openedKind(kind)) return LinkKind::local;
+    switch (kind) {
         case LinkSetting::Kind::stdio: return LinkKind::stdio;
         case LinkSetting::Kind::descriptor: return LinkKind::descriptor;
         case LinkSetting::Kind::device: return LinkKind::serial;

@@ -1,5 +1,6 @@
 #include "platform/file_access.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "platform/board_log.h"
@@ -86,7 +87,7 @@ void resetWithRetry(TextFile& file) {
         if (++failures == retryLimit) {
             static constexpr char shown[] = "Error accessing file!\r\n";
             platform().writeLocalConsole(shown, sizeof shown - 1);
-            static char line[320];
+            static char line[PATH_MAX + 80];
             std::snprintf(line, sizeof line, "Error accessing file! (%s is held locked by another program)",
                           file.name());
             logToBoard(line);

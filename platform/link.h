@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/link_setting.h"
+
 // The line settings of a serial line. Applied only where a link has a line
 // (a serial device); every other link takes them and ignores them.
 struct LineSettings {
@@ -80,6 +82,9 @@ public:
     // client gave, or TERM of the terminal line the door was started on);
     // empty while it is not known.
     virtual const char* terminalType() const { return ""; }
+    // What kind of link the open one is, as its setting named it; false
+    // while none is open.
+    virtual bool openedKind(LinkSetting::Kind& /*kind*/) const { return false; }
 };
 
 // What a link does while its transmit buffer is full and the caller is

@@ -87,6 +87,7 @@ bool PosixLink::openPort(uint16_t port) {
         return false;
     }
     open_ = connected_ = true;
+    openedKind_ = s.kind;
     if (owner_) owner_->callerLinkOpened();
     telnet_ = s.telnet;
     codec_ = TelnetCodec{};

@@ -70,6 +70,10 @@ public:
     void setHandleOverride(int fd) override { overrideFd_ = fd; }
     const char* failureReason() const override { return failure_; }
     const char* terminalType() const override;
+    bool openedKind(LinkSetting::Kind& kind) const override {
+        kind = openedKind_;
+        return connected_;
+    }
 
     // The caller's carrier shows on modem lines only (a serial line): no
     // poll() reports its loss, so a wait must come back to look.
@@ -109,6 +113,7 @@ private:
     LinkOwner* owner_;
     LinkWaits& waits_;
     int overrideFd_ = -1;
+    LinkSetting::Kind openedKind_ = LinkSetting::Kind::stdio;  // of the link open now
     char failure_[400] = {};
     int openErrno_ = 0;  // the system's reason of the last open that failed
 

@@ -383,6 +383,23 @@ struct RecordingWaits : LinkWaits {
     }
 };
 
+// The kit's caller() once worked the link's kind out again from the
+// environment and the /H switch, and called a DOOR32.SYS socket "stdio":
+// the link says what it opened.
+TEST_F(LinkDriverTest, TheOpenLinkSaysWhatKindItIs) {
+    SocketPair sp;
+    RecordingWaits waits;
+    PosixLink link(systemSerialLine(), nullptr, waits);
+    LinkSetting::Kind kind = LinkSetting::Kind::listener;
+    EXPECT_FALSE(link.openedKind(kind));
+    link.setHandleOverride(sp.door.get());
+    ASSERT_TRUE(link.openPort(0));
+    ASSERT_TRUE(link.openedKind(kind));
+    EXPECT_EQ(kind, LinkSetting::Kind::descriptor);
+    link.close();
+    EXPECT_FALSE(link.openedKind(kind));
+}
+
 // The link waits only in the wait it was given (the platform's one wait,
 // which serves the sysop's side meanwhile): a look at an empty receive ring,
 // a receive with nothing there, a full transmit ring and the flush at its
