@@ -15,29 +15,21 @@ static_assert(orvo::keyEnter == ::keyEnter && orvo::keyBackspace == ::keyBackspa
 
 namespace orvo {
 
-namespace {
-
-Nav navOf(NavKey nav) {
-    switch (nav) {
-    case NavKey::up: return Nav::up;
-    case NavKey::down: return Nav::down;
-    case NavKey::left: return Nav::left;
-    case NavKey::right: return Nav::right;
-    case NavKey::home: return Nav::home;
-    case NavKey::end: return Nav::end;
-    case NavKey::del: return Nav::del;
-    case NavKey::none: break;
-    }
-    return Nav::none;
-}
-
-}  // namespace
+// The kit's navigation meanings are the door's own, in the same order.
+static_assert(static_cast<int>(Nav::none) == static_cast<int>(NavKey::none) &&
+              static_cast<int>(Nav::up) == static_cast<int>(NavKey::up) &&
+              static_cast<int>(Nav::down) == static_cast<int>(NavKey::down) &&
+              static_cast<int>(Nav::left) == static_cast<int>(NavKey::left) &&
+              static_cast<int>(Nav::right) == static_cast<int>(NavKey::right) &&
+              static_cast<int>(Nav::home) == static_cast<int>(NavKey::home) &&
+              static_cast<int>(Nav::end) == static_cast<int>(NavKey::end) &&
+              static_cast<int>(Nav::del) == static_cast<int>(NavKey::del));
 
 Key readKey() {
     const ::Key read = ::readKey();
     Key key;
     key.byte = read.byte;
-    if (key.byte == 0) key.nav = navOf(read.nav);
+    if (key.byte == 0) key.nav = static_cast<Nav>(read.nav);
     return key;
 }
 
