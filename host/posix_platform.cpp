@@ -428,7 +428,7 @@ void PosixPlatform::tone(unsigned, unsigned ms) {
     if (viewFd_ < 0) return;
     uint64_t now = monotonicMs();
     if (!toneSounded_ || now >= lastToneEnd_ + toneBurstGapMs) {
-        if (viewFd_ >= 0) writeAll(viewFd_, "\a", 1);
+        writeAll(viewFd_, "\a", 1);
         toneSounded_ = true;
     }
     delayMs(ms);
