@@ -10,16 +10,10 @@ struct FinalKey {
     uint8_t scan;
 };
 
-// ESC [ <final>
-constexpr FinalKey csiFinals[] = {
+// ESC [ <final> and ESC O <final>: the same keys either way.
+constexpr FinalKey letterFinals[] = {
     {'A', scanUp}, {'B', scanDown}, {'C', scanRight}, {'D', scanLeft}, {'H', scanHome}, {'F', scanEnd},
     {'P', scanF1}, {'Q', scanF2},   {'R', scanF3},    {'S', scanF4},
-};
-
-// ESC O <final>
-constexpr FinalKey ss3Finals[] = {
-    {'A', scanUp}, {'B', scanDown}, {'C', scanRight}, {'D', scanLeft}, {'H', scanHome},
-    {'F', scanEnd}, {'P', scanF1},  {'Q', scanF2},    {'R', scanF3},   {'S', scanF4},
 };
 
 // ESC [ [ <final>: the Linux console's F1-F5.
@@ -139,12 +133,12 @@ void KeyDecoder::sequenceEnded(SequenceEvent e, uint8_t byte, uint64_t nowMs) {
             return;
         }
         // Modifiers (Shift, Ctrl) after the first ";" do not change the key.
-        const uint8_t scan = s.final == '~' ? tildeScan(s.value(0)) : lookUp(csiFinals, s.final);
+        const uint8_t scan = s.final == '~' ? tildeScan(s.value(0)) : lookUp(letterFinals, s.final);
         if (scan) putExtended(scan);  // unknown sequences give nothing
         return;
     }
     case SequenceEvent::ss3:
-        if (uint8_t scan = lookUp(ss3Finals, s.final)) putExtended(scan);
+        if (uint8_t scan = lookUp(letterFinals, s.final)) putExtended(scan);
         return;
     default: return;  // too long or malformed: nothing
     }
