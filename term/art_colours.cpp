@@ -30,14 +30,19 @@ void settle(CallerBytes caller, void* context) {
     callerScreen.coloursKnown = true;
 }
 
-// The final "m": the local screen acts on it, the caller gets the change.
-void finishColours(ArtColours& s, CallerBytes caller, void* context) {
-    const uint8_t before = console.textAttr;
-    localPut('m');
+// The caller gets the change the local screen's colours made from before.
+void passColourChange(uint8_t before, CallerBytes caller, void* context) {
     uint8_t seq[colourSequenceMost];
     const size_t n = colourSequence(before, console.textAttr, callerScreen.coloursKnown, seq);
     callerScreen.coloursKnown = true;
     if (n != 0) caller(context, seq, n);
+}
+
+// The final "m": the local screen acts on it, the caller gets the change.
+void finishColours(ArtColours& s, CallerBytes caller, void* context) {
+    const uint8_t before = console.textAttr;
+    localPut('m');
+    passColourChange(before, caller, context);
     s.length = 0;
 }
 
@@ -57,10 +62,7 @@ size_t wholeSequence(const uint8_t* bytes, size_t at, size_t n, CallerBytes call
     if (bytes[k] == 'm') {
         const uint8_t before = console.textAttr;
         localPutBlock(bytes + at, length);
-        uint8_t seq[colourSequenceMost];
-        const size_t changed = colourSequence(before, console.textAttr, callerScreen.coloursKnown, seq);
-        callerScreen.coloursKnown = true;
-        if (changed != 0) caller(context, seq, changed);
+        passColourChange(before, caller, context);
         return length;
     }
     settle(caller, context);

@@ -39,6 +39,14 @@ protected:
     std::vector<std::string> linkCalls() const { return fake.linkCallNames(); }
     // The line settings of the one setLine call.
     LineSettings lineSet() const { return fake.callsNamed("setLine").at(0).line; }
+    // A fresh program with no calls seen yet and `dropFile` as the node's
+    // DOOR.SYS (none when empty).
+    void freshWithDropFile(const std::string& dropFile) {
+        freshProgram();
+        fake.calls.clear();
+        std::remove(dir.file("node/DOOR.SYS").c_str());
+        if (!dropFile.empty()) dir.write("node/DOOR.SYS", dropFile);
+    }
 
     TempDir dir;
 };
@@ -122,10 +130,7 @@ TEST_F(StartDoor, WatchersEndpointOpensOnTheSettledNodeAndALocalSessionSaysNoLin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshProgram();
-        fake.calls.clear();
-        std::remove(dir.file("node/DOOR.SYS").c_str());
-        if (!c.dropFile.empty()) dir.write("node/DOOR.SYS", c.dropFile);
+        freshWithDropFile(c.dropFile);
         fake.pushKeys("\r");
         CommandLine line(c.params);
 
@@ -155,10 +160,7 @@ TEST_F(StartDoor, LocalSessionsMakeNoDriverCallAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshProgram();
-        fake.calls.clear();
-        std::remove(dir.file("node/DOOR.SYS").c_str());
-        if (!c.dropFile.empty()) dir.write("node/DOOR.SYS", c.dropFile);
+        freshWithDropFile(c.dropFile);
         fake.pushKeys("\r");
         CommandLine line(c.params);
 
@@ -222,14 +224,11 @@ TEST_F(StartDoor, FailuresEndWithTheirCodesAndCloseNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshProgram();
-        fake.calls.clear();
+        freshWithDropFile(c.dropFile ? doorSys("COM1", "2400", "2400") : "");
         fake.tones.clear();
         fake.driverPresent = c.driver;
         std::remove(dir.file("orvo.cfg").c_str());
         if (c.config) dir.write("orvo.cfg", c.config);
-        std::remove(dir.file("node/DOOR.SYS").c_str());
-        if (c.dropFile) dir.write("node/DOOR.SYS", doorSys("COM1", "2400", "2400"));
         CommandLine line(c.params);
 
         EXPECT_EQ(exitCodeOf(startDoor), c.exitCode);

@@ -54,6 +54,12 @@ struct Door {
             },
             this);
     }
+    // Opens the endpoint for node 1; a failure says why.
+    ::testing::AssertionResult opens() {
+        int why = 0;
+        if (endpoint.open(1, why)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << std::strerror(why);
+    }
     // One pass of the door's wait: poll (without blocking), serve, update.
     // `ms` is the time the pass stands for; poll() waits at most pollMs of it.
     void pass(int ms = 10, int pollMs = 10) {
@@ -100,8 +106,7 @@ protected:
 TEST_F(AttachEndpointTest, WatchersSeeTheScreenAtOnceThenItsChangesAndTheirKeysReachTheDoor) {
     Door door;
     door.write(1, "before anyone watched");
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why)) << std::strerror(why);
+    ASSERT_TRUE(door.opens());
     // Only the door's user may open the folder and the socket.
     struct stat st;
     ASSERT_EQ(::lstat(attachFolder, &st), 0);
@@ -159,8 +164,7 @@ TEST_F(AttachEndpointTest, WatchersSeeTheScreenAtOnceThenItsChangesAndTheirKeysR
 // Many screen changes between two passes of the wait go out as one update.
 TEST_F(AttachEndpointTest, ChangesAreCoalescedIntoFewUpdates) {
     Door door;
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     Watcher a;
     a.fd = connectTo(1);
     sendHello(a.fd.get());
@@ -185,8 +189,7 @@ TEST_F(AttachEndpointTest, ChangesAreCoalescedIntoFewUpdates) {
 // buffer, and the door then waited for it (the caller's output with it).
 TEST_F(AttachEndpointTest, AWatcherThatStopsReadingIsDroppedAndTheOthersGoOn) {
     Door door;
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     Watcher stuck, live;
     stuck.fd = connectTo(1);
     live.fd = connectTo(1);
@@ -214,8 +217,7 @@ TEST_F(AttachEndpointTest, AWatcherThatStopsReadingIsDroppedAndTheOthersGoOn) {
 
 TEST_F(AttachEndpointTest, GarbageOrAGoneWatcherIsDroppedWithoutAKey) {
     Door door;
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     Watcher noise, gone, keeps;
     noise.fd = connectTo(1);
     gone.fd = connectTo(1);
@@ -240,8 +242,7 @@ TEST_F(AttachEndpointTest, AnotherUserIsRefused) {
         uid = ::geteuid() + 1;
         return true;
     });
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     Watcher other;
     other.fd = connectTo(1);
     sendHello(other.fd.get());
@@ -274,8 +275,7 @@ bool wakesAtOnce(AttachEndpoint& endpoint) {
 // there and the caller's keys went unanswered for seconds.
 TEST_F(AttachEndpointTest, APassTakesAFewConnectionsTheRestWaitForTheNext) {
     Door door;
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     // Connections wait in the listener's queue (as many as it holds).
     std::vector<Watcher> waiting(AttachEndpoint::maxWatchers + 2);
     auto connectSome = [&](std::size_t from, std::size_t to) {
@@ -326,8 +326,7 @@ TEST_F(AttachEndpointTest, WatchersThatNeverGreetOrStopMidMessageAreDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Door door;
-        int why = 0;
-        ASSERT_TRUE(door.endpoint.open(1, why));
+        ASSERT_TRUE(door.opens());
         Watcher silent, live;
         silent.fd = connectTo(1);
         live.fd = connectTo(1);
@@ -383,8 +382,7 @@ struct NoDescriptorsLeft {
 // for as long as it lasted.
 TEST_F(AttachEndpointTest, OutOfDescriptorsAWaitingWatcherIsRefusedAndTheListenerBacksOff) {
     Door door;
-    int why = 0;
-    ASSERT_TRUE(door.endpoint.open(1, why));
+    ASSERT_TRUE(door.opens());
     Watcher first, second;
     first.fd = connectTo(1);
     second.fd = connectTo(1);
