@@ -25,6 +25,7 @@
 #include "support/cp437.h"
 #include "sysop/key_decoder.h"
 #include "sysop/line_input.h"
+#include "sysop/local_screen.h"
 #include "platform/monotonic_clock.h"
 #include "platform/posix_link.h"
 #include "platform/program_exit.h"
@@ -196,6 +197,7 @@ void PosixPlatform::watcherKeys(void* self, const uint8_t* bytes, std::size_t n)
 void PosixPlatform::stop() {
     if (!started_) return;
     started_ = false;
+    drawLocalBacklog();
     link_.shutdown();
     // The last screen goes to every watcher and the sysop's terminal before
     // the terminal is restored.
@@ -319,6 +321,8 @@ void PosixPlatform::readKeyboard() {
 }
 
 int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
+    // Watchers and the keys are served from the console as the caller has it.
+    drawLocalBacklog();
     const uint64_t now = monotonicMs();
     const int escape = keys_.msUntilTimeout(now);
     if (escape >= 0 && escape < timeout) timeout = escape;
@@ -548,6 +552,7 @@ void PosixPlatform::waitForLink(LinkWait& wait) {
 
 // The local console is drawn on the sysop's terminal at the next present().
 void PosixPlatform::writeLocalConsole(const char* bytes, size_t n, bool plainCopy) {
+    drawLocalBacklog();
     auto* echo = console.echo;
     if (!plainCopy) console.echo = nullptr;
     console.write(bytes, static_cast<int>(n));
@@ -555,6 +560,7 @@ void PosixPlatform::writeLocalConsole(const char* bytes, size_t n, bool plainCop
 }
 
 void PosixPlatform::present() {
+    drawLocalBacklog();
     if (viewFd_ >= 0) view_.draw(viewFd_);
     echoBuffer.flush();
 }

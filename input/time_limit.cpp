@@ -5,6 +5,7 @@
 #include "input/status_bar.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
+#include "sysop/local_screen.h"
 #include "term/output.h"
 #include "term/message_line.h"
 
@@ -59,6 +60,8 @@ uint32_t msUntilTimeCheck() {
 }
 
 uint32_t outputWaits(bool freshStall) {
+    // What it shows comes after what the caller already has.
+    drawLocalBacklog();
     const ClockTime now = platform().clockNow();
     if (freshStall) sessionState.outputStalledSince = now;
     if (minutesLeft() <= 0) {

@@ -13,6 +13,7 @@
 #include "input/status_bar.h"
 #include "input/time_limit.h"
 #include "sysop/console.h"
+#include "sysop/local_screen.h"
 #include "platform/platform.h"
 #include "platform/program_exit.h"
 #include "serial/fossil_port.h"
@@ -78,6 +79,7 @@ void openFossil() {
 }
 
 void doorExit() {
+    drawLocalBacklog();  // the ending goes under the screen as the caller has it
     if (callerScreen.localMode || !sessionState.fossilActive) return;
     leaveCallerTerminal();
     fossilClose();

@@ -176,6 +176,9 @@ public:
     // Reads up to `count` records; `got` tells how many came. Reading at the
     // end gives got = 0 and no error.
     int blockRead(void* buffer, std::size_t count, std::size_t& got);
+    // Up to count bytes from byte `at` (whatever the record size), the
+    // position left where it is.
+    int readBytesAt(std::uint64_t at, void* buffer, std::size_t count, std::size_t& got);
     int eof(bool& atEnd);
     int close();
 

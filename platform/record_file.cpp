@@ -175,6 +175,14 @@ int RecordFile::blockRead(void* buffer, std::size_t count, std::size_t& got) {
     return 0;
 }
 
+int RecordFile::readBytesAt(std::uint64_t at, void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (!isOpen()) return rtFileNotOpen;
+    if (access_ == accessWrite) return rtAccessDenied;
+    return underRecordLock(fd_, heldLock_, LOCK_SH,
+                           [&] { return readAt(fd_, buffer, count, static_cast<off_t>(at), got); });
+}
+
 int RecordFile::eof(bool& atEnd) {
     atEnd = true;
     if (!isOpen()) return rtFileNotOpen;

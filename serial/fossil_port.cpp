@@ -75,6 +75,8 @@ void fossilSend(uint8_t byte) { link().send(byte); }
 
 uint16_t fossilSendBlock(const uint8_t* bytes, uint16_t count) { return link().sendBlock(bytes, count); }
 
+void fossilPushOutput() { link().pump(); }
+
 bool fossilCharReady() { return link().status().dataReady; }
 
 uint8_t fossilReceive() { return link().receive(); }

@@ -17,6 +17,9 @@ void fossilPurgeOutput();
 void fossilSend(uint8_t byte);
 // Hands a whole block to the driver in one call; returns how many bytes it took.
 uint16_t fossilSendBlock(const uint8_t* bytes, uint16_t count);
+// What the transmit buffer holds handed to the line now, as far as it takes
+// it without waiting.
+void fossilPushOutput();
 bool fossilCharReady();
 uint8_t fossilReceive();
 bool fossilStatus();

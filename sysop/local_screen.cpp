@@ -7,6 +7,7 @@
 #include "sysop/local_screen.h"
 
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "sysop/block_text.h"
@@ -143,7 +144,7 @@ void act(SequenceEvent e, uint8_t byte) {
 
 }  // namespace
 
-void localPutBlock(const uint8_t* bytes, size_t n) {
+void drawLocalBlock(const uint8_t* bytes, size_t n) {
     size_t i = 0;
     while (i < n) {
         // Art's text, colour changes and cursor positions: drawn straight
@@ -167,17 +168,74 @@ void localPutBlock(const uint8_t* bytes, size_t n) {
     }
 }
 
+namespace {
+
+LocalBacklogSource backlogSource = nullptr;
+void* backlogSourceContext = nullptr;
+
+// A stretch of the source, read again in pieces and drawn; what cannot be
+// read any more (the file cut short meanwhile) is left out.
+void drawFromSource(uint64_t at, size_t n) {
+    static uint8_t piece[64 * 1024];
+    while (n > 0 && backlogSource != nullptr) {
+        const size_t got = backlogSource(backlogSourceContext, at, piece, n < sizeof piece ? n : sizeof piece);
+        if (got == 0) return;
+        drawLocalBlock(piece, got);
+        at += got;
+        n -= got;
+    }
+}
+
+void drawPiece(const localBacklog::Piece& piece) {
+    switch (piece.kind) {
+    case localBacklog::Kind::attribute: console.textAttr = piece.attr; return;
+    case localBacklog::Kind::bytes: drawLocalBlock(localBacklog::bytesOf(piece), piece.n); return;
+    case localBacklog::Kind::source: drawFromSource(piece.at, piece.n); return;
+    }
+}
+
+}  // namespace
+
+void drawLocalBacklogNow() { localBacklog::takeAll(drawPiece); }
+
+void setLocalBacklogSource(LocalBacklogSource source, void* context) {
+    drawLocalBacklog();
+    backlogSource = source;
+    backlogSourceContext = context;
+}
+
+void deferLocalBlock(const uint8_t* bytes, size_t n) {
+    if (localBacklog::holdBytes(bytes, n)) return;
+    drawLocalBacklogNow();
+    if (!localBacklog::holdBytes(bytes, n)) drawLocalBlock(bytes, n);  // more than the store holds
+}
+
+void deferLocalSource(uint64_t at, size_t n) {
+    assert(backlogSource != nullptr);
+    if (backlogSource == nullptr) return;
+    if (localBacklog::holdSource(at, n)) return;
+    drawLocalBacklogNow();
+    if (!localBacklog::holdSource(at, n)) drawFromSource(at, n);
+}
+
+void deferLocalAttribute(uint8_t attr) {
+    if (localBacklog::holdAttribute(attr)) return;
+    drawLocalBacklogNow();
+    console.textAttr = attr;
+}
+
+void localPutBlock(const uint8_t* bytes, size_t n) {
+    drawLocalBacklog();
+    drawLocalBlock(bytes, n);
+}
+
 void localPut(uint8_t byte) {
+    drawLocalBacklog();
     if (!localScreen.sequence.inSequence() && byte != esc) {
         putText(byte);  // outside a sequence the reader would only say so
         return;
     }
     act(controlSequenceFeed(localScreen.sequence, byte), byte);
-}
-
-size_t localPutArt(const uint8_t* bytes, size_t n, ColourChanges& changes) {
-    if (localScreen.sequence.inSequence() || console.echo != nullptr) return 0;
-    return drawBlockText(bytes, 0, n, &changes);
 }
 
 void resetLocalScreen() { localScreen = LocalScreenState{}; }

@@ -68,14 +68,24 @@ size_t attributeChange(uint8_t attr, uint8_t* out) {
     return n;
 }
 
+uint8_t foregroundAttribute(uint8_t attr, uint8_t colour) {
+    if ((colour & 0x0F) == (attr & 0x0F)) return attr;
+    return static_cast<uint8_t>((attr & 0x70) | (colour & 0x0F));
+}
+
+uint8_t backgroundAttribute(uint8_t attr, uint8_t colour) {
+    if ((colour & 7) == ((attr >> 4) & 7)) return attr;
+    return static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
+}
+
 size_t foregroundChange(uint8_t colour, uint8_t* out) {
-    if ((colour & 0x0F) == currentForeground()) return 0;
-    return attributeChange(static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F)), out);
+    const uint8_t attr = foregroundAttribute(console.textAttr, colour);
+    return attr == console.textAttr ? 0 : attributeChange(attr, out);
 }
 
 size_t backgroundChange(uint8_t colour, uint8_t* out) {
-    if ((colour & 7) == ((console.textAttr >> 4) & 7)) return 0;
-    return attributeChange(static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4)), out);
+    const uint8_t attr = backgroundAttribute(console.textAttr, colour);
+    return attr == console.textAttr ? 0 : attributeChange(attr, out);
 }
 
 void setForeground(uint8_t colour) {

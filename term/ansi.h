@@ -22,6 +22,10 @@ void setAttribute(uint8_t attr);     // the whole attribute, blink included
 // when the colour is already in force, or in local mode).
 constexpr size_t colourChangeMost = colourSequenceMost;
 size_t foregroundChange(uint8_t colour, uint8_t* out);
+// The attribute setForeground and setBackground leave after `attr`: `attr`
+// itself when they change nothing.
+uint8_t foregroundAttribute(uint8_t attr, uint8_t colour);
+uint8_t backgroundAttribute(uint8_t attr, uint8_t colour);
 size_t backgroundChange(uint8_t colour, uint8_t* out);
 size_t attributeChange(uint8_t attr, uint8_t* out);
 void setColours(uint8_t foreground, uint8_t background);

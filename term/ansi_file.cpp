@@ -8,17 +8,24 @@
 // across block reads, without a line buffer. The bytes to show gather in a
 // run handed out as one block; the run is written out before anything else
 // reaches the caller (a colour change, the More prompt) and at the end of
-// every block read, so the order stays that of the file. What the caller
-// gets of the runs and the colour changes goes to the driver 4 KiB at a
-// time.
+// every block read, so the order stays that of the file; a long plain
+// stretch of a block is handed out straight from it. What the caller gets
+// of the runs and the colour changes goes to the driver 32 KiB at a time.
+// The local screen draws the display after the caller has it (its
+// backlog): before a More prompt, and at the end, once the caller's bytes
+// are on their way.
 #include "term/ansi_file.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include <cassert>
+
 #include "term/caller_screen.h"
 #include "platform/board_log.h"
+#include "serial/fossil_port.h"
+#include "sysop/local_screen.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/file_access.h"
@@ -34,7 +41,13 @@ namespace {
 constexpr std::size_t blockSize = ansiFileBlockSize;
 constexpr std::size_t tailKept = sauceMost + 1;
 constexpr std::size_t runSize = 1024;
-constexpr std::size_t outSize = 4096;
+constexpr std::size_t outSize = 32768;
+// A plain stretch at least this long goes to the art's path straight from
+// the block, not through the run.
+constexpr std::size_t directRun = 256;
+// How far before a block's end an ESC is looked for: the sequence it starts
+// waits for the next read, so the art's path gets short sequences whole.
+constexpr std::size_t sequenceCut = 24;
 constexpr uint8_t linesPerPage = 22;
 constexpr uint8_t lineFeed = 10;
 
@@ -79,6 +92,11 @@ struct Display {
     std::size_t outLength = 0;
     uint8_t out[outSize];
     ArtColours colours;  // the art's colour sequence not yet passed on
+    // The block being shown and where it lies in the file: the local
+    // screen reads a stretch of it again from the file.
+    const uint8_t* block = nullptr;
+    std::size_t blockLength = 0;
+    uint64_t blockAt = 0;
 };
 
 // The caller's bytes to the driver in one call (every 4 KiB, at the end of
@@ -92,7 +110,13 @@ void sendOut(Display& d) {
 
 void toCaller(Display& d, const uint8_t* p, std::size_t n) {
     if (callerScreen.localMode) return;
-    if (d.outLength + n > outSize) sendOut(d);
+    if (d.outLength + n > outSize) {
+        sendOut(d);
+        if (n > outSize) {  // a long stretch of the art: on its own
+            sendRawBlock(p, n);
+            return;
+        }
+    }
     std::memcpy(d.out + d.outLength, p, n);
     d.outLength += n;
 }
@@ -116,11 +140,7 @@ void writeAll(Display& d) {
 }
 
 // applyPipeCode of a code, its colour sequence queued for the caller.
-void changeColour(Display& d, uint8_t first, uint8_t second) {
-    releaseArt(d.colours, queueForCaller, &d);
-    uint8_t seq[colourChangeMost];
-    if (const std::size_t n = pipeCodeChange(first, second, seq)) toCaller(d, seq, n);
-}
+void changeColour(Display& d, uint8_t first, uint8_t second) { passArtCode(d.colours, first, second, queueForCaller, &d); }
 
 void show(Display& d, uint8_t b) {
     if (d.runLength == runSize) writeRun(d);
@@ -128,6 +148,12 @@ void show(Display& d, uint8_t b) {
 }
 
 void showMany(Display& d, const uint8_t* p, std::size_t n) {
+    if (n >= directRun) {
+        writeRun(d);
+        const bool inBlock = d.block != nullptr && p >= d.block && p + n <= d.block + d.blockLength;
+        passArt(d.colours, p, n, queueForCaller, &d, inBlock ? d.blockAt + static_cast<uint64_t>(p - d.block) : noSource);
+        return;
+    }
     while (n > 0) {
         if (d.runLength == runSize) writeRun(d);
         std::size_t part = runSize - d.runLength < n ? runSize - d.runLength : n;
@@ -177,14 +203,16 @@ void showPending(Display& d) {
 // Takes a run of k >= 3 plain bytes at once, as take() would one by one when
 // nothing is pending: no colour code being consumed, no More prompt due and
 // neither of the window's two newest bytes a bar or a line feed. Those two
-// (but a NUL) and all but the last two of the run are shown; the run's last
-// three bytes become the window.
+// (but a NUL) and the whole run are shown: take() would show the run's
+// last two bytes as the next two bytes came, with nothing between (they
+// are no bar and no line feed). The window holds NULs in their place, which
+// take() passes over as well.
 void takePlain(Display& d, const uint8_t* p, std::size_t k) {
     showPending(d);
-    showMany(d, p, k - 2);
-    d.w[0] = p[k - 3];
-    d.w[1] = p[k - 2];
-    d.w[2] = p[k - 1];
+    showMany(d, p, k);
+    d.w[0] = 0;
+    d.w[1] = 0;
+    d.w[2] = 0;
 }
 
 // Takes a whole pipe colour code at once (p[0] the bar, p[1] and p[2] a
@@ -221,7 +249,11 @@ bool take(Display& d, uint8_t b) {
     if (d.line == linesPerPage + 1) {
         writeAll(d);
         sendOut(d);
+        if (!callerScreen.localMode) fossilPushOutput();
+        drawLocalBacklog();
+        assert(callerScreen.localMode || d.colours.attr == currentAttribute());
         if (morePromptStops()) return false;
+        startArt(d.colours);
         d.line = 1;
     }
     if (d.w[0] == lineFeed) ++d.line;
@@ -240,6 +272,8 @@ void flush(Display& d) {
 
 // Takes n bytes of the file; false when the caller stopped the display.
 bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
+    d.block = block;
+    d.blockLength = n;
     std::size_t i = 0;
     SpecialFinder finder{block, n};
     while (i < n) {
@@ -261,8 +295,27 @@ bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
     return true;
 }
 
-void stopped(RecordFile& file, const char* shownName) {
+// The file as the local screen's backlog source: it reads what the caller
+// got of it again from there.
+std::size_t readArtAgain(void* file, uint64_t at, uint8_t* out, std::size_t n) {
+    std::size_t got = 0;
+    return static_cast<RecordFile*>(file)->readBytesAt(at, out, n, got) == 0 ? got : 0;
+}
+
+// The local screen catches up with the display however it ends, before the
+// file closes.
+struct LocalScreenCatchesUp {
+    explicit LocalScreenCatchesUp(RecordFile& file) { setLocalBacklogSource(readArtAgain, &file); }
+    ~LocalScreenCatchesUp() { setLocalBacklogSource(nullptr, nullptr); }
+};
+
+void closeArt(RecordFile& file, const char* shownName) {
+    setLocalBacklogSource(nullptr, nullptr);
     ioCheck(file.close(), shownName);
+}
+
+void stopped(RecordFile& file, const char* shownName) {
+    closeArt(file, shownName);
     newLine();
 }
 
@@ -296,18 +349,22 @@ void showAnsiFile(const Text& name) {
     // Not on the stack: only the pages a file fills are ever touched. The
     // last sauceMost + 1 bytes read wait at the front for the next read, so
     // at the end of the file its last ones are at hand for artLength.
-    static uint8_t buffer[tailKept + blockSize];
+    static uint8_t buffer[tailKept + sequenceCut + blockSize];
     std::size_t kept = 0;
+    uint64_t bufferAt = 0;  // where buffer[0] lies in the file
     Display d;
+    LocalScreenCatchesUp catchUp(file);
+    startArt(d.colours);
     for (;;) {
         bool atEnd = false;
         ioCheck(file.eof(atEnd), shownName);
         std::size_t got = 0;
         if (!atEnd && file.blockRead(buffer + kept, blockSize, got) != 0) {
-            ioCheck(file.close(), shownName);
+            closeArt(file, shownName);
             return;
         }
         const std::size_t have = kept + got;
+        d.blockAt = bufferAt;
         if (atEnd || got == 0) {
             if (!showBlock(d, buffer, artLength(buffer, have))) {
                 stopped(file, shownName);
@@ -315,17 +372,28 @@ void showAnsiFile(const Text& name) {
             }
             break;
         }
-        kept = have < tailKept ? have : tailKept;
-        if (!showBlock(d, buffer, have - kept)) {
+        std::size_t cut = have < tailKept ? 0 : have - tailKept;
+        for (std::size_t back = 1; back <= sequenceCut && back <= cut; ++back)
+            if (buffer[cut - back] == 27) {
+                cut -= back;
+                break;
+            }
+        kept = have - cut;
+        if (!showBlock(d, buffer, cut)) {
             stopped(file, shownName);
             return;
         }
-        std::memmove(buffer, buffer + have - kept, kept);
+        std::memmove(buffer, buffer + cut, kept);
+        bufferAt += cut;
         writeRun(d);
         sendOut(d);
     }
     flush(d);
-    ioCheck(file.close(), shownName);
+    // The caller's bytes on their way before the local screen catches up.
+    if (!callerScreen.localMode) fossilPushOutput();
+    drawLocalBacklog();
+    assert(callerScreen.localMode || d.colours.attr == currentAttribute());
+    closeArt(file, shownName);
 }
 
 void setMorePromptKeyReader(MorePromptKeyReader reader) { morePromptKey = reader; }

@@ -18,11 +18,17 @@ bool isPipeCode(uint8_t first, uint8_t second) {
     return (first == 'B' || first == 'b') && second >= '0' && second <= '7';
 }
 
-size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out) {
-    if (first == 'B' || first == 'b') return backgroundChange(static_cast<uint8_t>(second - '0'), out);
+uint8_t pipeCodeAttribute(uint8_t first, uint8_t second, uint8_t attr) {
+    if (first == 'B' || first == 'b') return backgroundAttribute(attr, static_cast<uint8_t>(second - '0'));
     const int n = (first - '0') * 10 + (second - '0');
-    if (n <= 15) return foregroundChange(static_cast<uint8_t>(n), out);
-    return backgroundChange(static_cast<uint8_t>(n - 16), out);
+    if (n <= 15) return foregroundAttribute(attr, static_cast<uint8_t>(n));
+    return backgroundAttribute(attr, static_cast<uint8_t>(n - 16));
+}
+
+size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out) {
+    const uint8_t before = currentAttribute();
+    const uint8_t attr = pipeCodeAttribute(first, second, before);
+    return attr == before ? 0 : attributeChange(attr, out);
 }
 
 bool applyPipeCode(uint8_t first, uint8_t second) {

@@ -16,6 +16,9 @@ bool isPipeCode(uint8_t first, uint8_t second);
 // written to out (at most colourChangeMost) instead of sent; returns their
 // count.
 size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out);
+// The attribute a code leaves after `attr` (`attr` itself when it changes
+// nothing), the console untouched.
+uint8_t pipeCodeAttribute(uint8_t first, uint8_t second, uint8_t attr);
 
 // writeRaw of the text with each pipe colour code acted on instead of sent.
 void writeCodes(const Text& text);

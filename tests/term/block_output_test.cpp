@@ -86,15 +86,19 @@ void expectSame(const Outcome& block, const Outcome& bytes) {
 }
 
 // The display one byte at a time, each through the art's colour rule alone
-// (the caller's copy straight to the driver): a three-byte window for the
-// pipe codes, a More prompt after 22 line feeds.
+// (the caller's copy straight to the driver) and drawn on the local screen
+// at once: a three-byte window for the pipe codes, a More prompt after 22
+// line feeds.
 namespace reference {
 
 ArtColours colours;
 
 void toDriver(void*, const uint8_t* p, size_t n) { sendRawBlock(p, n); }
 void release() { releaseArt(colours, toDriver, nullptr); }
-void put(uint8_t b) { passArt(colours, &b, 1, toDriver, nullptr); }
+void put(uint8_t b) {
+    passArt(colours, &b, 1, toDriver, nullptr);
+    drawLocalBacklog();
+}
 
 bool moreStops() {
     release();
@@ -106,11 +110,13 @@ bool moreStops() {
     if (key == 27 || key == 'N') return true;
     moveToColumn(1);
     clearToEol();
+    startArt(colours);
     return false;
 }
 
 void show(const std::string& file) {
     colours = ArtColours{};
+    startArt(colours);
     uint8_t w[3] = {0, 0, 0};
     int skip = 0, line = 1;
     for (unsigned char b : file) {
@@ -120,6 +126,7 @@ void show(const std::string& file) {
         if (w[0] == '|' && isPipeCode(w[1], w[2])) {
             release();
             applyPipeCode(w[1], w[2]);
+            startArt(colours);
             skip = 1;
         }
         if (line == 23) {

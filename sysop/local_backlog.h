@@ -1,0 +1,44 @@
+// The store behind the local screen's backlog (sysop/local_screen.h,
+// `deferLocalBlock`): what the local screen is to draw, in order. A piece is
+// bytes held here, a stretch of the source the output came from (a file the
+// door shows: read again from it when drawn, so a long file costs no copy
+// and no memory), or the console's attribute set at that point. Only a
+// store: the local screen draws what it holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the store holds at most: bytes of its own, and pieces.
+constexpr size_t localBacklogBytes = size_t{1} << 20;
+constexpr size_t localBacklogPieces = size_t{1} << 16;
+
+namespace localBacklog {
+
+enum class Kind : uint8_t { bytes, source, attribute };
+
+// One piece: `n` bytes (held, from `at` in the store) or a stretch of the
+// source (`n` bytes from `at`), or an attribute to set.
+struct Piece {
+    Kind kind;
+    uint8_t attr;
+    uint32_t n;
+    uint64_t at;
+};
+
+extern size_t heldPieces;
+
+inline bool held() { return heldPieces != 0; }
+// False, holding nothing, when there is no room.
+bool holdBytes(const uint8_t* bytes, size_t n);
+bool holdSource(uint64_t at, size_t n);
+bool holdAttribute(uint8_t attr);
+
+// The bytes of a piece of the `bytes` kind.
+const uint8_t* bytesOf(const Piece& piece);
+using PieceVisitor = void (*)(const Piece& piece);
+// Hands every piece held to `visit` in order and empties the store; the
+// visitor holds nothing meanwhile.
+void takeAll(PieceVisitor visit);
+
+}  // namespace localBacklog
