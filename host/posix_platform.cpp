@@ -321,8 +321,11 @@ void PosixPlatform::readKeyboard() {
 }
 
 int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
-    // Watchers and the keys are served from the console as the caller has it.
-    drawLocalBacklog();
+    // Watchers are served from the console as the caller has it: the local
+    // screen's backlog is drawn for them (a watcher that comes in now as
+    // well), not for a wait of the link alone.
+    const bool watched = attach_.watcherCount() > 0;
+    if (watched) drawLocalBacklog();
     const uint64_t now = monotonicMs();
     const int escape = keys_.msUntilTimeout(now);
     if (escape >= 0 && escape < timeout) timeout = escape;
@@ -356,6 +359,12 @@ int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
     if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
     if (r > 0)
         for (nfds_t i = linkSlot; i < attachSlot; ++i) linkFds[i - linkSlot].revents = fds[i].revents;
+    if (!watched)
+        for (nfds_t i = attachSlot; i < n; ++i)
+            if (fds[i].revents != 0) {
+                drawLocalBacklog();
+                break;
+            }
     attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
     if (r > 0 && keySlot >= 0) {
         if (fds[keySlot].revents & (POLLHUP | POLLERR))
@@ -560,8 +569,10 @@ void PosixPlatform::writeLocalConsole(const char* bytes, size_t n, bool plainCop
 }
 
 void PosixPlatform::present() {
-    drawLocalBacklog();
-    if (viewFd_ >= 0) view_.draw(viewFd_);
+    if (viewFd_ >= 0) {
+        drawLocalBacklog();
+        view_.draw(viewFd_);
+    }
     echoBuffer.flush();
 }
 

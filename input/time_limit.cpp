@@ -60,15 +60,16 @@ uint32_t msUntilTimeCheck() {
 }
 
 uint32_t outputWaits(bool freshStall) {
-    // What it shows comes after what the caller already has.
-    drawLocalBacklog();
     const ClockTime now = platform().clockNow();
     if (freshStall) sessionState.outputStalledSince = now;
+    // An ending shows under what the caller already has.
     if (minutesLeft() <= 0) {
+        drawLocalBacklog();
         sessionState.lineGivenUp = true;
         haltProgram(0, "time up");
     }
     if (minutesSince(sessionState.outputStalledSince, now) >= doorConfig.inactivityMinutes) {
+        drawLocalBacklog();
         sessionState.lineGivenUp = true;
         carrierDropped();
     }

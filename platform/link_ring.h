@@ -46,9 +46,12 @@ public:
         length = count_ < N - head_ ? count_ : N - head_;
         return bytes_.data() + head_;
     }
+    // Drained, the ring starts again at the front: the next run out is one
+    // piece, and only as much of the storage is touched as it ever held.
     void drop(size_t n) {
         head_ = (head_ + n) % N;
         count_ -= n;
+        if (count_ == 0) head_ = 0;
     }
 
 private:
