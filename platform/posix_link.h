@@ -83,7 +83,7 @@ public:
 
     // Flush bound of close and program end.
     static constexpr int closeFlushMs = 2000;
-    static constexpr size_t transmitSize = 64 * 1024;
+    static constexpr size_t transmitSize = 256 * 1024;
     static constexpr size_t receiveSize = 16 * 1024;
 
 private:

@@ -173,16 +173,32 @@ namespace {
 LocalBacklogSource backlogSource = nullptr;
 void* backlogSourceContext = nullptr;
 
-// A stretch of the source, read again in pieces and drawn; what cannot be
-// read any more (the file cut short meanwhile) is left out.
+// The source read again a window at a time: the stretches held come in
+// the source's order, short ones one after another, so one read serves
+// many of them.
+struct SourceWindow {
+    static constexpr size_t size = 64 * 1024;
+    uint8_t bytes[size];
+    uint64_t at = 0;
+    size_t length = 0;
+};
+SourceWindow sourceWindow;
+
+// A stretch of the source, read again and drawn; what cannot be read any
+// more (the file cut short meanwhile) is left out.
 void drawFromSource(uint64_t at, size_t n) {
-    static uint8_t piece[64 * 1024];
+    SourceWindow& w = sourceWindow;
     while (n > 0 && backlogSource != nullptr) {
-        const size_t got = backlogSource(backlogSourceContext, at, piece, n < sizeof piece ? n : sizeof piece);
-        if (got == 0) return;
-        drawLocalBlock(piece, got);
-        at += got;
-        n -= got;
+        if (at < w.at || at >= w.at + w.length) {
+            w.at = at;
+            w.length = backlogSource(backlogSourceContext, at, w.bytes, SourceWindow::size);
+            if (w.length == 0) return;
+        }
+        const size_t offset = static_cast<size_t>(at - w.at);
+        const size_t take = n < w.length - offset ? n : w.length - offset;
+        drawLocalBlock(w.bytes + offset, take);
+        at += take;
+        n -= take;
     }
 }
 
@@ -202,6 +218,7 @@ void setLocalBacklogSource(LocalBacklogSource source, void* context) {
     drawLocalBacklog();
     backlogSource = source;
     backlogSourceContext = context;
+    sourceWindow.length = 0;
 }
 
 void deferLocalBlock(const uint8_t* bytes, size_t n) {

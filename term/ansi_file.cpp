@@ -41,10 +41,10 @@ namespace {
 constexpr std::size_t blockSize = ansiFileBlockSize;
 constexpr std::size_t tailKept = sauceMost + 1;
 constexpr std::size_t runSize = 1024;
-constexpr std::size_t outSize = 32768;
+constexpr std::size_t outSize = 65535;
 // A plain stretch at least this long goes to the art's path straight from
 // the block, not through the run.
-constexpr std::size_t directRun = 256;
+constexpr std::size_t directRun = 8;
 // How far before a block's end an ESC is looked for: the sequence it starts
 // waits for the next read, so the art's path gets short sequences whole.
 constexpr std::size_t sequenceCut = 24;

@@ -151,46 +151,104 @@ size_t heldStep(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes calle
 constexpr size_t scanParamsMost = 16;
 
 // What the scan knows of the colour changes it met last, by their
-// parameter bytes (up to 7): their effect, whether the caller reads them
-// alike, and the caller's form of the last change each made.
+// parameter bytes (up to 7): their effect and whether the caller reads them
+// alike; and beside, the caller's form of the last change each made.
 struct ScanMemo {
-    static constexpr int bits = 8;
+    static constexpr int bits = 10;
+    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits)); }
     struct Entry {
         uint64_t key = ~0ULL;
         RenditionEffect effect;
         bool alike = false;
-        uint8_t from = 0, to = 0, formLength = 0xFF;  // 0xFF: no form kept
-        uint8_t form[colourSequenceMost];
+    };
+    struct Form {
+        uint8_t from = 0, to = 0, length = 0xFF;  // 0xFF: none kept
+        uint8_t bytes[colourSequenceMost];        // 16 bytes: always readable whole
     };
     Entry entry[1 << bits];
+    Form form[1 << bits];
 };
 ScanMemo scanMemo;
 
-// Where the next ESC lies from i, n when there is none: sixteen bytes at a
-// time where the processor has them side by side.
-inline size_t nextEscape(const uint8_t* b, size_t i, size_t n) {
-#if defined(__SSE2__)
-    const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc));
-    while (i + 16 <= n) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escapes)));
-        if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(hits));
-        i += 16;
-    }
-#endif
-    const void* hit = std::memchr(b + i, esc, n - i);
-    return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - b) : n;
+// Reads a colour change's parameter bytes into an entry and drops its form;
+// false (the entry left as no key's) when one is a reverse.
+bool readEntry(ScanMemo::Entry& e, ScanMemo::Form& f, uint64_t key, const uint8_t* params, size_t k) {
+    e.key = ~0ULL;
+    f.length = 0xFF;
+    if (!renditionEffect(params, k, e.effect)) return false;
+    e.alike = readsAlike(params, k);
+    e.key = key;
+    return true;
 }
 
+// Where the ESC bytes lie among the 64 bytes from `p` (fewer at the end of
+// the block: `n`), as the bits of a word: sixteen bytes compared at a time
+// where the processor has them side by side.
+inline uint64_t escapesIn(const uint8_t* p, size_t n) {
+    uint8_t tail[64];
+    if (n < 64) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, p, n);
+        p = tail;
+    }
+#if defined(__SSE2__)
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc));
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escapes))))
+                << (16 * k);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    for (int k = 0; k < 64; ++k)
+        if (p[k] == esc) bits |= uint64_t{1} << k;
+    return bits;
+#endif
+}
+
+// The count of parameter bytes (digits and ";") that start the 17 bytes
+// from `p` (17 when all are), and the first eight of them as a word.
+inline size_t leadingParams(const uint8_t* p, uint64_t& word) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    word = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const __m128i fromZero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+    const __m128i param = _mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+    const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(param)) & 0xFFFF;
+    if (stops != 0) return static_cast<size_t>(__builtin_ctz(stops));
+    return isParameter(p[16]) ? 17 : 16;
+#else
+    std::memcpy(&word, p, 8);
+    size_t k = 0;
+    while (k < 17 && isParameter(p[k])) ++k;
+    return k;
+#endif
+}
+
+// The key of k < 8 parameter bytes: the word's first k bytes.
+constexpr uint64_t keyMask[8] = {0,
+                                 0xFF,
+                                 0xFFFF,
+                                 0xFFFFFF,
+                                 0xFFFFFFFF,
+                                 0xFFFFFFFFFF,
+                                 0xFFFFFFFFFFFF,
+                                 0xFFFFFFFFFFFFFF};
+
 // The caller's bytes of one scan, gathered and handed on in large pieces.
+// A short piece is copied sixteen bytes at a time, which may write past its
+// end into the slack (never read past the bytes given: `readable`).
 struct ScanOutput {
-    static constexpr size_t size = 8192;
-    uint8_t data[size];
+    static constexpr size_t size = 8192, slack = 16;
+    uint8_t data[size + slack];
     size_t length = 0;
     CallerBytes caller;
     void* context;
 
-    void add(const uint8_t* p, size_t n) {
+    void add(const uint8_t* p, size_t n, size_t readable) {
         if (length + n > size) {
             flush();
             if (n > size) {
@@ -198,8 +256,13 @@ struct ScanOutput {
                 return;
             }
         }
-        std::memcpy(data + length, p, n);
+        uint8_t* to = data + length;
         length += n;
+        if (n <= 64 && readable >= ((n + 15) & ~size_t{15}) && length + slack <= size + slack) {
+            for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, p + k, 16);
+            return;
+        }
+        std::memcpy(to, p, n);
     }
     void flush() {
         if (length != 0) caller(context, data, length);
@@ -214,70 +277,105 @@ struct ScanOutput {
 // form (worked out from the attribute in `s`). Returns the bytes taken; it
 // stops before any other ESC and before a sequence the block's end splits.
 // Only while the caller's terminal holds the local screen's colours.
-size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context) {
+// What the scan does with the sequence at an ESC.
+enum class ScanStep : uint8_t { next, stop };
+
+struct Scan {
     ScanOutput out;
-    out.caller = caller;
-    out.context = context;
-    uint8_t attr = s.attr;
-    size_t i = 0, from = 0;  // from: the first byte not yet handed on
-    for (;;) {
-        i = nextEscape(b, i, n);
-        if (i == n || n - i < 3 || b[i + 1] != '[') break;
+    const uint8_t* b;
+    size_t n;
+    uint8_t attr;
+    size_t from = 0;  // the first byte not yet handed on
+
+    // A colour change at i with k parameter bytes and its entry: the
+    // attribute moves on; one the caller reads otherwise goes as its form.
+    [[gnu::always_inline]] void colourChange(size_t i, size_t k, const ScanMemo::Entry& e, ScanMemo::Form& f) {
+        const uint8_t before = attr;
+        attr = e.effect.on(attr);
+        if (e.alike) return;
+        out.add(b + from, i - from, n - from);
+        if (f.length == 0xFF || f.from != before || f.to != attr) {
+            f.length = static_cast<uint8_t>(colourSequence(before, attr, true, f.bytes));
+            f.from = before;
+            f.to = attr;
+        }
+        out.add(f.bytes, f.length, sizeof f.bytes);
+        from = i + k + 3;
+    }
+
+    // The sequence at an ESC at i, anywhere in the block: bounds looked at.
+    ScanStep anySequence(size_t i) {
+        if (n - i < 3 || b[i + 1] != '[') return ScanStep::stop;
         const uint8_t* params = b + i + 2;
         const size_t most = n - i - 2 < scanParamsMost + 1 ? n - i - 2 : scanParamsMost + 1;
         size_t k = 0;
-        uint64_t word = 0;
-        if (most >= 8) {
-            std::memcpy(&word, params, 8);
-            k = leadingParamBytes(word);
-        }
-        if (most < 8 || k == 8) {
-            if (most < 8) k = 0;
-            while (k < most && isParameter(params[k])) ++k;
-        }
-        if (k == most) break;  // split by the block's end, or too long for the scan
+        while (k < most && isParameter(params[k])) ++k;
+        if (k == most) return ScanStep::stop;  // split by the block's end, or too long
         const uint8_t final = params[k];
-        const size_t length = k + 3;
         if (final == 'm') {
-            ScanMemo::Entry* e = nullptr;
-            ScanMemo::Entry fresh;
-            if (k < 8 && most >= 8) {
-                const uint64_t key = parameterKey(word, static_cast<unsigned>(k));
-                e = &scanMemo.entry[RenditionMemo::slot(key)];
-                if (e->key != key) {
-                    ScanMemo::Entry made;
-                    if (!renditionEffect(params, k, made.effect)) break;
-                    made.alike = readsAlike(params, k);
-                    made.key = key;
-                    *e = made;
-                }
-            } else {
-                if (!renditionEffect(params, k, fresh.effect)) break;
-                fresh.alike = readsAlike(params, k);
-                e = &fresh;
-            }
-            const uint8_t before = attr;
-            attr = e->effect.on(attr);
-            if (!e->alike) {
-                out.add(b + from, i - from);
-                if (e->formLength == 0xFF || e->from != before || e->to != attr) {
-                    e->formLength = static_cast<uint8_t>(colourSequence(before, attr, true, e->form));
-                    e->from = before;
-                    e->to = attr;
-                }
-                out.add(e->form, e->formLength);
-                from = i + length;
-            }
-            i += length;
-            continue;
+            ScanMemo::Entry e;
+            ScanMemo::Form f;
+            if (!readEntry(e, f, ~0ULL, params, k)) return ScanStep::stop;
+            colourChange(i, k, e, f);
+            return ScanStep::next;
         }
-        if (final < 0x40 || final > 0x7E) break;
-        i += length;  // a move, a clear: as it is
+        return final >= 0x40 && final <= 0x7E ? ScanStep::next : ScanStep::stop;
     }
-    out.add(b + from, i - from);
-    out.flush();
-    s.attr = attr;
-    return i;
+};
+
+// Takes art from the start of `b` as far as it is text, whole colour
+// changes with no reverse and other whole sequences of parameter bytes, as
+// the local screen reads them between sequences: the caller gets the bytes
+// as they are, each colour change its terminal would read otherwise as its
+// form (worked out from the attribute in `s`). Returns the bytes taken; it
+// stops before any other ESC and before a sequence the block's end splits.
+// Only while the caller's terminal holds the local screen's colours.
+size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context) {
+    Scan scan;
+    scan.out.caller = caller;
+    scan.out.context = context;
+    scan.b = b;
+    scan.n = n;
+    scan.attr = s.attr;
+    // An ESC before `roomy` has all the bytes a sequence the scan takes can
+    // have after it, and more: its sequence is read without bounds checks.
+    const size_t roomy = n > 2 + 17 ? n - 2 - 17 : 0;
+    size_t taken = n;  // where the scan stops
+    // The ESC bytes are found 64 at a time and the sequences they start
+    // read one by one: the search does not wait for each sequence's length.
+    for (size_t base = 0; base < n && taken == n; base += 64) {
+        uint64_t escapes = escapesIn(b + base, n - base < 64 ? n - base : 64);
+        while (escapes != 0) {
+            const size_t i = base + static_cast<size_t>(std::countr_zero(escapes));
+            escapes &= escapes - 1;
+            if (i < roomy && b[i + 1] == '[') {
+                uint64_t word;
+                const size_t k = leadingParams(b + i + 2, word);
+                const uint8_t final = b[i + 2 + k];
+                if (k < 8 && final == 'm') {
+                    const uint64_t key = word & keyMask[k];
+                    const size_t slot = ScanMemo::slot(key);
+                    ScanMemo::Entry& e = scanMemo.entry[slot];
+                    ScanMemo::Form& f = scanMemo.form[slot];
+                    if (e.key != key && !readEntry(e, f, key, b + i + 2, k)) {
+                        taken = i;
+                        break;
+                    }
+                    scan.colourChange(i, k, e, f);
+                    continue;
+                }
+                if (k < 16 && final != 'm' && final >= 0x40 && final <= 0x7E) continue;  // a move, a clear: as it is
+            }
+            if (scan.anySequence(i) == ScanStep::stop) {
+                taken = i;
+                break;
+            }
+        }
+    }
+    scan.out.add(b + scan.from, taken - scan.from, n - scan.from);
+    scan.out.flush();
+    s.attr = scan.attr;
+    return taken;
 }
 
 }  // namespace

@@ -869,7 +869,9 @@ TEST_F(LinkDriverTest, TransmitBlockToAGoneCallerComesBackShortWithoutWaiting) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
     const auto start = std::chrono::steady_clock::now();
     uint16_t last = 0;
-    for (int i = 0; i < 4 && (last = sendBlock(link, bytes, 60000)) == 60000; ++i) {
+    // Enough blocks to fill the transmit ring, and one more.
+    const size_t blocks = PosixLink::transmitSize / 60000 + 2;
+    for (size_t i = 0; i < blocks && (last = sendBlock(link, bytes, 60000)) == 60000; ++i) {
     }
     EXPECT_LT(last, 60000);
     EXPECT_EQ(sendBlock(link, bytes, 60000), 0);

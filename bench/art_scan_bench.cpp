@@ -1,0 +1,77 @@
+// The caller's copy of art in-process: 1 MiB of each kind of art handed to
+// passArt in the 64 KiB blocks the ANSI file display reads, to a caller end
+// that only counts, the local screen's part held as stretches of a source
+// it never draws from; beside a copy of the same bytes in the same blocks.
+// Not a figure of scripts/bench.sh: the measure for each step of work on
+// the caller's path.
+//
+//   build-bench/art_scan_bench
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench/bench_art.h"
+#include "sysop/console.h"
+#include "sysop/local_screen.h"
+#include "term/art_colours.h"
+#include "term/caller_screen.h"
+
+namespace {
+
+constexpr size_t artSize = 1 << 20;
+constexpr size_t block = 64 * 1024;
+
+const std::string& art(int kind) {
+    static const std::string arts[] = {bench::makeColourDenseArt(artSize), bench::makeFewColourArt(artSize),
+                                       bench::makePipeCodedArt(artSize)};
+    return arts[kind];
+}
+const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
+                             "pipe-coded (pipe codes passed as text)"};
+
+size_t counted = 0;
+void count(void*, const uint8_t*, size_t n) { counted += n; }
+size_t nothingAgain(void*, uint64_t, uint8_t*, size_t) { return 0; }
+
+void BM_CallersCopy(benchmark::State& state) {
+    const std::string& a = art(static_cast<int>(state.range(0)));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(a.data());
+    console.reset();
+    resetLocalScreen();
+    callerScreen.localMode = false;
+    callerScreen.coloursKnown = true;
+    for (auto _ : state) {
+        setLocalBacklogSource(nothingAgain, nullptr);
+        ArtColours colours;
+        startArt(colours);
+        for (size_t done = 0; done < a.size(); done += block) {
+            const size_t n = a.size() - done < block ? a.size() - done : block;
+            passArt(colours, bytes + done, n, count, nullptr, done);
+        }
+        releaseArt(colours, count, nullptr);
+        setLocalBacklogSource(nullptr, nullptr);
+        benchmark::DoNotOptimize(counted);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
+    state.SetLabel(names[state.range(0)]);
+}
+
+void BM_CopyInBlocks(benchmark::State& state) {
+    const std::string& a = art(0);
+    static uint8_t out[block];
+    for (auto _ : state) {
+        for (size_t done = 0; done < a.size(); done += block) {
+            std::memcpy(out, a.data() + done, a.size() - done < block ? a.size() - done : block);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
+}
+
+BENCHMARK(BM_CallersCopy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyInBlocks)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
