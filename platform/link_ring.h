@@ -55,7 +55,9 @@ public:
     }
 
 private:
-    std::array<uint8_t, N> bytes_{};
+    // Not cleared: no byte is read before it is put, and a ring in static
+    // storage (the platform's link) then touches no page it does not use.
+    std::array<uint8_t, N> bytes_;
     size_t head_ = 0;
     size_t count_ = 0;
 };

@@ -21,7 +21,7 @@ constexpr size_t blockSequenceParams = 16;
 // bottom-right cell, a control byte, any sequence but a colour change or a
 // cursor position, and one split by the block's end or with more than 16
 // parameter bytes.
-size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n, ColourChanges* changes) {
+size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n) {
     LocalConsole& c = console;
     const int left = c.winLeft, top = c.winTop, right = c.winRight, bottom = c.winBottom;
     int x = c.curX, y = c.curY;
@@ -55,7 +55,6 @@ size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n, ColourChanges* ch
             continue;
         }
         if (b != esc || n - i < 3 || bytes[i + 1] != '[') break;
-        if (changes && changes->count == ColourChanges::most) break;
         if constexpr (std::endian::native == std::endian::little) {
             // A colour change of up to 7 parameter bytes whose effect the
             // memo holds: looked up from the word of its parameter bytes.
@@ -68,9 +67,7 @@ size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n, ColourChanges* ch
                     RenditionMemo::Entry& e = renditionMemo.entry[RenditionMemo::slot(key)];
                     if (e.key == key || renditionEffect(bytes + i + 2, k, e.effect)) {
                         e.key = key;
-                        const uint8_t before = attr;
                         attr = e.effect.on(attr);
-                        if (changes) changes->change[changes->count++] = {i, i + 3 + k, before, attr};
                         i += 3 + k;
                         continue;
                     }
@@ -109,9 +106,7 @@ size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n, ColourChanges* ch
         if (final == 'm') {
             // None at all stand for 0; the empty one after a last ";" does
             // nothing.
-            const uint8_t before = attr;
             attr = digits || separators == 0 ? applyRendition(a, static_cast<int>(value)) : a;
-            if (changes) changes->change[changes->count++] = {i, j + 1, before, attr};
             i = j + 1;
             continue;
         }

@@ -57,23 +57,9 @@ inline constexpr PlainTable plainBytes;
 
 }  // namespace blockText
 
-// The colour changes the block path acted on, in order, for one who passes
-// the same bytes on with each colour change put another way: where each
-// lies in the block, and the attribute before and after it.
-struct ColourChanges {
-    static constexpr size_t most = 64;
-    struct Change {
-        size_t at, end;  // its ESC, and one past its final byte
-        uint8_t before, after;
-    };
-    Change change[most];
-    size_t count = 0;
-};
-
 // Draws the block from `i` on, as far as the block path goes, and returns
 // where it stopped: at the block's end or at a byte it leaves to the
 // byte-at-a-time way. The same cells, cursor, attribute and generation
 // count as that way. Only for the text state between sequences, with no
-// text copy (console.echo unset). With `changes`, each colour change is
-// noted there too, and the path stops before one that finds it full.
-size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n, ColourChanges* changes = nullptr);
+// text copy (console.echo unset).
+size_t drawBlockText(const uint8_t* bytes, size_t i, size_t n);

@@ -9,10 +9,10 @@
 namespace localBacklog {
 
 size_t heldPieces = 0;
+Piece pieces[localBacklogPieces];
 
 namespace {
 
-Piece pieces[localBacklogPieces];
 uint8_t store[localBacklogBytes];
 size_t storeUsed = 0;
 
@@ -37,25 +37,6 @@ bool holdBytes(const uint8_t* bytes, size_t n) {
     std::memcpy(store + storeUsed, bytes, n);
     storeUsed += n;
     p->n += static_cast<uint32_t>(n);
-    return true;
-}
-
-bool holdSource(uint64_t at, size_t n) {
-    if (n == 0) return true;
-    if (n > UINT32_MAX) return false;
-    Piece* p = last(Kind::source);
-    if (p != nullptr && p->at + p->n == at && p->n <= UINT32_MAX - n) {
-        p->n += static_cast<uint32_t>(n);
-        return true;
-    }
-    if (heldPieces == localBacklogPieces) return false;
-    pieces[heldPieces++] = Piece{Kind::source, 0, static_cast<uint32_t>(n), at};
-    return true;
-}
-
-bool holdAttribute(uint8_t attr) {
-    if (heldPieces == localBacklogPieces) return false;
-    pieces[heldPieces++] = Piece{Kind::attribute, attr, 0, 0};
     return true;
 }
 

@@ -27,12 +27,30 @@ struct Piece {
 };
 
 extern size_t heldPieces;
+extern Piece pieces[localBacklogPieces];
 
 inline bool held() { return heldPieces != 0; }
 // False, holding nothing, when there is no room.
 bool holdBytes(const uint8_t* bytes, size_t n);
-bool holdSource(uint64_t at, size_t n);
-bool holdAttribute(uint8_t attr);
+inline bool holdSource(uint64_t at, size_t n) {
+    if (n == 0) return true;
+    if (n > UINT32_MAX) return false;
+    if (heldPieces != 0) {  // one that follows on from the last grows it
+        Piece& p = pieces[heldPieces - 1];
+        if (p.kind == Kind::source && p.at + p.n == at && p.n <= UINT32_MAX - n) {
+            p.n += static_cast<uint32_t>(n);
+            return true;
+        }
+    }
+    if (heldPieces == localBacklogPieces) return false;
+    pieces[heldPieces++] = Piece{Kind::source, 0, static_cast<uint32_t>(n), at};
+    return true;
+}
+inline bool holdAttribute(uint8_t attr) {
+    if (heldPieces == localBacklogPieces) return false;
+    pieces[heldPieces++] = Piece{Kind::attribute, attr, 0, 0};
+    return true;
+}
 
 // The bytes of a piece of the `bytes` kind.
 const uint8_t* bytesOf(const Piece& piece);

@@ -187,6 +187,7 @@ SourceWindow sourceWindow;
 // A stretch of the source, read again and drawn; what cannot be read any
 // more (the file cut short meanwhile) is left out.
 void drawFromSource(uint64_t at, size_t n) {
+    assert(backlogSource != nullptr);  // stretches are held only while a source is set
     SourceWindow& w = sourceWindow;
     while (n > 0 && backlogSource != nullptr) {
         if (at < w.at || at >= w.at + w.length) {
@@ -227,16 +228,12 @@ void deferLocalBlock(const uint8_t* bytes, size_t n) {
     if (!localBacklog::holdBytes(bytes, n)) drawLocalBlock(bytes, n);  // more than the store holds
 }
 
-void deferLocalSource(uint64_t at, size_t n) {
-    assert(backlogSource != nullptr);
-    if (backlogSource == nullptr) return;
-    if (localBacklog::holdSource(at, n)) return;
+void deferLocalSourceWhenFull(uint64_t at, size_t n) {
     drawLocalBacklogNow();
     if (!localBacklog::holdSource(at, n)) drawFromSource(at, n);
 }
 
-void deferLocalAttribute(uint8_t attr) {
-    if (localBacklog::holdAttribute(attr)) return;
+void deferLocalAttributeWhenFull(uint8_t attr) {
     drawLocalBacklogNow();
     console.textAttr = attr;
 }

@@ -38,7 +38,10 @@ void localPutBlock(const uint8_t* bytes, size_t n);
 // first, so the order stays that of the output. drawLocalBacklog draws it
 // all: before anything reads or shows the console.
 void deferLocalBlock(const uint8_t* bytes, size_t n);
-void deferLocalAttribute(uint8_t attr);
+void deferLocalAttributeWhenFull(uint8_t attr);
+inline void deferLocalAttribute(uint8_t attr) {
+    if (!localBacklog::holdAttribute(attr)) deferLocalAttributeWhenFull(attr);
+}
 // The source the output in hand comes from (a file being shown): n bytes
 // of it from `at` read into `out`, the count read returned (0: no more).
 // deferLocalSource is deferLocalBlock of n bytes of it from `at`, read
@@ -46,7 +49,10 @@ void deferLocalAttribute(uint8_t attr);
 // before the source changes.
 using LocalBacklogSource = size_t (*)(void* context, uint64_t at, uint8_t* out, size_t n);
 void setLocalBacklogSource(LocalBacklogSource source, void* context);
-void deferLocalSource(uint64_t at, size_t n);
+void deferLocalSourceWhenFull(uint64_t at, size_t n);
+inline void deferLocalSource(uint64_t at, size_t n) {
+    if (!localBacklog::holdSource(at, n)) deferLocalSourceWhenFull(at, n);
+}
 inline bool localBacklogHeld() { return localBacklog::held(); }
 void drawLocalBacklogNow();
 inline void drawLocalBacklog() {

@@ -185,27 +185,18 @@ bool readEntry(ScanMemo::Entry& e, ScanMemo::Form& f, uint64_t key, const uint8_
 // the block: `n`), as the bits of a word: sixteen bytes compared at a time
 // where the processor has them side by side.
 inline uint64_t escapesIn(const uint8_t* p, size_t n) {
-    uint8_t tail[64];
-    if (n < 64) {
-        std::memset(tail, 0, sizeof tail);
-        std::memcpy(tail, p, n);
-        p = tail;
-    }
+    uint64_t bits = 0;
+    size_t k = 0;
 #if defined(__SSE2__)
     const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc));
-    uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escapes))))
-                << (16 * k);
+    for (; k + 16 <= n && k < 64; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escapes)))) << k;
     }
-    return bits;
-#else
-    uint64_t bits = 0;
-    for (int k = 0; k < 64; ++k)
+#endif
+    for (; k < n && k < 64; ++k)
         if (p[k] == esc) bits |= uint64_t{1} << k;
     return bits;
-#endif
 }
 
 // The count of parameter bytes (digits and ";") that start the 17 bytes

@@ -155,47 +155,4 @@ TEST(BlockText, ColourChangeMetAgainActsOnTheAttributeOfItsTime) {
     }
 }
 
-// The colour changes noted for the caller's copy: each where it lies with
-// the attribute before and after it, in order, and a full list stops the
-// path before the next change (which the next call takes), so none is
-// lost and nothing is written past the list.
-TEST(BlockText, ColourChangesAreNotedInOrderAndAFullListStopsThePath) {
-    std::string bytes;
-    std::vector<size_t> starts;
-    for (int u = 0; u < 70; ++u) {
-        if (u % 20 == 0) bytes += ESC + "[" + std::to_string(1 + u / 20) + ";1H";  // rows of 40 cells
-        starts.push_back(bytes.size());
-        bytes += ESC + (u % 2 ? "[1;3" : "[0;4") + std::to_string(u % 8) + "mab";
-    }
-    console.reset();
-    resetLocalScreen();
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    ColourChanges first;
-    const size_t stop = drawBlockText(p, 0, bytes.size(), &first);
-    ASSERT_EQ(first.count, ColourChanges::most);
-    EXPECT_EQ(stop, starts[ColourChanges::most]);
-    ColourChanges rest;
-    EXPECT_EQ(drawBlockText(p, stop, bytes.size(), &rest), bytes.size());
-    ASSERT_EQ(rest.count, starts.size() - ColourChanges::most);
-    const Screen block = screen(0);
-    // The attribute each change leaves, as the byte path reaches it.
-    console.reset();
-    resetLocalScreen();
-    uint8_t before = console.textAttr;
-    size_t done = 0;
-    for (size_t u = 0; u < starts.size(); ++u) {
-        const size_t end = bytes.find('m', starts[u]) + 1;
-        for (; done < starts[u]; ++done) localPut(p[done]);
-        before = console.textAttr;
-        for (; done < end; ++done) localPut(p[done]);
-        const ColourChanges::Change& c = u < ColourChanges::most ? first.change[u] : rest.change[u - ColourChanges::most];
-        EXPECT_EQ(c.at, starts[u]);
-        EXPECT_EQ(c.end, end);
-        EXPECT_EQ(c.before, before);
-        EXPECT_EQ(c.after, console.textAttr);
-    }
-    for (; done < bytes.size(); ++done) localPut(p[done]);
-    EXPECT_TRUE(block.cells == screen(0).cells);
-}
-
 }  // namespace
