@@ -186,6 +186,31 @@ SourceWindow sourceWindow;
 
 // A stretch of the source, read again and drawn; what cannot be read any
 // more (the file cut short meanwhile) is left out.
+// What drawing the backlog calls between its pieces (drawLocalBacklogBetween),
+// once for every drawnBetween bytes drawn, and the bytes drawn since.
+void (*betweenPieces)() = nullptr;
+constexpr size_t drawnBetween = 16 * 1024;
+size_t drawnSince = 0;
+
+void drawInPieces(const uint8_t* bytes, size_t n) {
+    if (betweenPieces == nullptr) {
+        drawLocalBlock(bytes, n);
+        return;
+    }
+    while (n > 0) {
+        const size_t room = drawnBetween - drawnSince;
+        const size_t take = n < room ? n : room;
+        drawLocalBlock(bytes, take);
+        drawnSince += take;
+        if (drawnSince == drawnBetween) {
+            betweenPieces();
+            drawnSince = 0;
+        }
+        bytes += take;
+        n -= take;
+    }
+}
+
 void drawFromSource(uint64_t at, size_t n) {
     assert(backlogSource != nullptr);  // stretches are held only while a source is set
     SourceWindow& w = sourceWindow;
@@ -197,7 +222,7 @@ void drawFromSource(uint64_t at, size_t n) {
         }
         const size_t offset = static_cast<size_t>(at - w.at);
         const size_t take = n < w.length - offset ? n : w.length - offset;
-        drawLocalBlock(w.bytes + offset, take);
+        drawInPieces(w.bytes + offset, take);
         at += take;
         n -= take;
     }
@@ -206,7 +231,7 @@ void drawFromSource(uint64_t at, size_t n) {
 void drawPiece(const localBacklog::Piece& piece) {
     switch (piece.kind) {
     case localBacklog::Kind::attribute: console.textAttr = piece.attr; return;
-    case localBacklog::Kind::bytes: drawLocalBlock(localBacklog::bytesOf(piece), piece.n); return;
+    case localBacklog::Kind::bytes: drawInPieces(localBacklog::bytesOf(piece), piece.n); return;
     case localBacklog::Kind::source: drawFromSource(piece.at, piece.n); return;
     }
 }
@@ -214,6 +239,14 @@ void drawPiece(const localBacklog::Piece& piece) {
 }  // namespace
 
 void drawLocalBacklogNow() { localBacklog::takeAll(drawPiece); }
+
+void drawLocalBacklogBetween(void (*between)()) {
+    if (!localBacklogHeld()) return;
+    betweenPieces = between;
+    drawnSince = 0;
+    drawLocalBacklogNow();
+    betweenPieces = nullptr;
+}
 
 void setLocalBacklogSource(LocalBacklogSource source, void* context) {
     drawLocalBacklog();

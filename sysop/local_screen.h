@@ -55,6 +55,9 @@ inline void deferLocalSource(uint64_t at, size_t n) {
 }
 inline bool localBacklogHeld() { return localBacklog::held(); }
 void drawLocalBacklogNow();
+// drawLocalBacklog, calling `between` after every 16 KiB drawn: the door
+// hands the caller's waiting bytes on meanwhile.
+void drawLocalBacklogBetween(void (*between)());
 inline void drawLocalBacklog() {
     if (localBacklogHeld()) drawLocalBacklogNow();
 }

@@ -99,6 +99,19 @@ struct Display {
     uint64_t blockAt = 0;
 };
 
+// The local screen catches up with what the caller has, the caller's
+// waiting bytes handed to the line meanwhile, so the two go on together.
+void catchUp([[maybe_unused]] const Display& d) {
+    if (callerScreen.localMode) {
+        drawLocalBacklog();
+        return;
+    }
+    fossilPushOutput();
+    drawLocalBacklogBetween(fossilPushOutput);
+    fossilPushOutput();
+    assert(d.colours.attr == currentAttribute());
+}
+
 // The caller's bytes to the driver in one call (every 4 KiB, at the end of
 // each block read, before a More prompt and at the end): one call instead
 // of one for each run and each colour change.
@@ -249,9 +262,7 @@ bool take(Display& d, uint8_t b) {
     if (d.line == linesPerPage + 1) {
         writeAll(d);
         sendOut(d);
-        if (!callerScreen.localMode) fossilPushOutput();
-        drawLocalBacklog();
-        assert(callerScreen.localMode || d.colours.attr == currentAttribute());
+        catchUp(d);
         if (morePromptStops()) return false;
         startArt(d.colours);
         d.line = 1;
@@ -353,7 +364,7 @@ void showAnsiFile(const Text& name) {
     std::size_t kept = 0;
     uint64_t bufferAt = 0;  // where buffer[0] lies in the file
     Display d;
-    LocalScreenCatchesUp catchUp(file);
+    LocalScreenCatchesUp catchingUp(file);
     startArt(d.colours);
     for (;;) {
         bool atEnd = false;
@@ -390,9 +401,7 @@ void showAnsiFile(const Text& name) {
     }
     flush(d);
     // The caller's bytes on their way before the local screen catches up.
-    if (!callerScreen.localMode) fossilPushOutput();
-    drawLocalBacklog();
-    assert(callerScreen.localMode || d.colours.attr == currentAttribute());
+    catchUp(d);
     closeArt(file, shownName);
 }
 
