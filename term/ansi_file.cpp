@@ -367,16 +367,15 @@ void showAnsiFile(const Text& name) {
     LocalScreenCatchesUp catchingUp(file);
     startArt(d.colours);
     for (;;) {
-        bool atEnd = false;
-        ioCheck(file.eof(atEnd), shownName);
+        // A read that brings nothing is the end of the file.
         std::size_t got = 0;
-        if (!atEnd && file.blockRead(buffer + kept, blockSize, got) != 0) {
+        if (file.blockRead(buffer + kept, blockSize, got) != 0) {
             closeArt(file, shownName);
             return;
         }
         const std::size_t have = kept + got;
         d.blockAt = bufferAt;
-        if (atEnd || got == 0) {
+        if (got == 0) {
             if (!showBlock(d, buffer, artLength(buffer, have))) {
                 stopped(file, shownName);
                 return;

@@ -7,10 +7,11 @@
 #include "support/short_string.h"
 
 // The size of the file's block reads. The display once read 4096 bytes at a time;
-// each read here is an end-of-file test, a shared lock, the read and the
+// each read was an end-of-file test, a shared lock, the read and the
 // unlock, which at 4096 bytes took 0.57 ms of every MiB (a third of a plain
-// copy's whole time over a socket), at 64 KiB 0.07 ms. The bytes shown and
-// their order are the same for any size.
+// copy's whole time over a socket), at 64 KiB 0.07 ms; the end of the file
+// is now the read that brings nothing. The bytes shown and their order are
+// the same for any size.
 constexpr std::size_t ansiFileBlockSize = 64 * 1024;
 
 void showAnsiFile(const Text& name);
