@@ -28,11 +28,49 @@ struct CName {
     }
 };
 
+// The files' own parts come from a few slots in static storage, so a door
+// opening and closing files as it runs allocates nothing (only the pages of
+// the slots it uses are ever touched); more files open at once than there
+// are slots come from the heap.
+template <class T, int slots>
+class Slots {
+public:
+    void* take(std::size_t size) {
+        if (size == sizeof(T))
+            for (int i = 0; i < slots; ++i)
+                if (!used_[i]) {
+                    used_[i] = true;
+                    return storage_[i];
+                }
+        return ::operator new(size);
+    }
+    void give(void* p) {
+        for (int i = 0; i < slots; ++i)
+            if (p == storage_[i]) {
+                used_[i] = false;
+                return;
+            }
+        ::operator delete(p);
+    }
+
+private:
+    alignas(T) unsigned char storage_[slots][sizeof(T)];
+    bool used_[slots] = {};
+};
+
 }  // namespace
 
 struct SharedRecords::File {
     RecordFile records;
+    static void* operator new(std::size_t size) { return slots().take(size); }
+    static void operator delete(void* p) { slots().give(p); }
+    static Slots<File, 4>& slots();
 };
+
+Slots<SharedRecords::File, 4>& SharedRecords::File::slots() {
+    static Slots<File, 4> kept;
+    return kept;
+}
 
 SharedRecords::SharedRecords() : file_(new File) {}
 SharedRecords::~SharedRecords() = default;
@@ -75,7 +113,15 @@ int SharedRecords::close() { return file_->records.isOpen() ? file_->records.clo
 
 struct TextFile::File {
     ::TextFile text;
+    static void* operator new(std::size_t size) { return slots().take(size); }
+    static void operator delete(void* p) { slots().give(p); }
+    static Slots<File, 4>& slots();
 };
+
+Slots<TextFile::File, 4>& TextFile::File::slots() {
+    static Slots<File, 4> kept;
+    return kept;
+}
 
 TextFile::TextFile() : file_(new File) {}
 TextFile::~TextFile() = default;

@@ -157,21 +157,31 @@ int TextFile::removeUnfinishedReplacements(const Text& name, bool countOnly) {
     folderOf(target, folder, sizeof folder);
     const char* base = std::strrchr(target, '/');
     base = base ? base + 1 : target;
-    DIR* d = opendir(folder);
-    if (!d) return 0;
+    // The folder's entries read straight into a buffer on the stack: the
+    // library's directory stream would allocate, and the door allocates
+    // nothing once it runs.
+    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
     int found = 0;
-    while (dirent* e = readdir(d)) {
-        if (!isReplacementOf(e->d_name, base)) continue;
-        char leftover[pathCapacity];
-        int n = std::snprintf(leftover, sizeof leftover, "%s/%s", folder, e->d_name);
-        struct stat st;
-        if (n < 0 || static_cast<std::size_t>(n) >= sizeof leftover || lstat(leftover, &st) != 0 ||
-            !S_ISREG(st.st_mode))
-            continue;
-        ++found;
-        if (!countOnly) ::unlink(leftover);
+    alignas(8) char entries[8192];
+    for (;;) {
+        const ssize_t got = getdents64(dir, entries, sizeof entries);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+            at += e->d_reclen;
+            if (!isReplacementOf(e->d_name, base)) continue;
+            char leftover[pathCapacity];
+            int n = std::snprintf(leftover, sizeof leftover, "%s/%s", folder, e->d_name);
+            struct stat st;
+            if (n < 0 || static_cast<std::size_t>(n) >= sizeof leftover || lstat(leftover, &st) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            ++found;
+            if (!countOnly) ::unlink(leftover);
+        }
     }
-    closedir(d);
+    ::close(dir);
     return found;
 }
 
