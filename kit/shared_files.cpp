@@ -58,19 +58,22 @@ private:
     bool used_[slots] = {};
 };
 
-}  // namespace
-
-struct SharedRecords::File {
-    RecordFile records;
-    static void* operator new(std::size_t size) { return slots().take(size); }
-    static void operator delete(void* p) { slots().give(p); }
-    static Slots<File, 4>& slots();
+// A file's part made and dropped in the slots of its kind.
+template <class Part>
+struct InSlots {
+    static void* operator new(std::size_t size) { return kept().take(size); }
+    static void operator delete(void* p) { kept().give(p); }
+    static Slots<Part, 4>& kept() {
+        static Slots<Part, 4> slots;
+        return slots;
+    }
 };
 
-Slots<SharedRecords::File, 4>& SharedRecords::File::slots() {
-    static Slots<File, 4> kept;
-    return kept;
-}
+}  // namespace
+
+struct SharedRecords::File : InSlots<SharedRecords::File> {
+    RecordFile records;
+};
 
 SharedRecords::SharedRecords() : file_(new File) {}
 SharedRecords::~SharedRecords() = default;
@@ -111,17 +114,9 @@ int SharedRecords::flush() { return file_->records.flush(); }
 bool SharedRecords::isOpen() const { return file_->records.isOpen(); }
 int SharedRecords::close() { return file_->records.isOpen() ? file_->records.close() : 0; }
 
-struct TextFile::File {
+struct TextFile::File : InSlots<TextFile::File> {
     ::TextFile text;
-    static void* operator new(std::size_t size) { return slots().take(size); }
-    static void operator delete(void* p) { slots().give(p); }
-    static Slots<File, 4>& slots();
 };
-
-Slots<TextFile::File, 4>& TextFile::File::slots() {
-    static Slots<File, 4> kept;
-    return kept;
-}
 
 TextFile::TextFile() : file_(new File) {}
 TextFile::~TextFile() = default;
