@@ -69,6 +69,8 @@ public:
     virtual bool inputBuffered() const = 0;
     // Writes out what the link takes now and reads what is waiting; never blocks.
     virtual void pump() = 0;
+    // Writes out what the link takes now, and nothing else; never blocks.
+    virtual void writePending() { pump(); }
     // Program end: writes out what is buffered (bounded wait), restores modes.
     virtual void shutdown() = 0;
     // "/H<n>": descriptor fd is the caller's link, whatever the environment

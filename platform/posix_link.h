@@ -66,6 +66,9 @@ public:
     bool inputBuffered() const override;
     bool lineOutlivesHangUp() const override { return connected_ && !device_; }
     void pump() override;
+    void writePending() override {
+        if (connected_) writeOut();
+    }
     void shutdown() override;
     void setHandleOverride(int fd) override { overrideFd_ = fd; }
     const char* failureReason() const override { return failure_; }

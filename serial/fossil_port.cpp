@@ -75,7 +75,7 @@ void fossilSend(uint8_t byte) { link().send(byte); }
 
 uint16_t fossilSendBlock(const uint8_t* bytes, uint16_t count) { return link().sendBlock(bytes, count); }
 
-void fossilPushOutput() { link().pump(); }
+void fossilPushOutput() { link().writePending(); }
 
 bool fossilCharReady() { return link().status().dataReady; }
 

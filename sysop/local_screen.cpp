@@ -189,7 +189,7 @@ SourceWindow sourceWindow;
 // What drawing the backlog calls between its pieces (drawLocalBacklogBetween),
 // once for every drawnBetween bytes drawn, and the bytes drawn since.
 void (*betweenPieces)() = nullptr;
-constexpr size_t drawnBetween = 16 * 1024;
+constexpr size_t drawnBetween = 4 * 1024;
 size_t drawnSince = 0;
 
 void drawInPieces(const uint8_t* bytes, size_t n) {

@@ -55,8 +55,9 @@ inline void deferLocalSource(uint64_t at, size_t n) {
 }
 inline bool localBacklogHeld() { return localBacklog::held(); }
 void drawLocalBacklogNow();
-// drawLocalBacklog, calling `between` after every 16 KiB drawn: the door
-// hands the caller's waiting bytes on meanwhile.
+// drawLocalBacklog, calling `between` after every 4 KiB drawn: the door
+// hands the caller's waiting bytes on meanwhile, so a slow link with a
+// small buffer (a pty) does not run dry.
 void drawLocalBacklogBetween(void (*between)());
 inline void drawLocalBacklog() {
     if (localBacklogHeld()) drawLocalBacklogNow();
