@@ -282,6 +282,22 @@ void flush(Display& d) {
 }
 
 // Takes n bytes of the file; false when the caller stopped the display.
+// Takes as much of the block from i as the art's path takes of a file's
+// bytes at once when nothing is pending (text, sequences, whole pipe codes,
+// NULs, line feeds up to the More prompt), as take() would one by one: the
+// window's two newest bytes shown first (they are no bar and no line feed),
+// then the bytes from i. Returns how many it took.
+std::size_t takeFileBytes(Display& d, const uint8_t* block, std::size_t i, std::size_t n) {
+    showPending(d);
+    d.w[0] = d.w[1] = d.w[2] = 0;
+    writeRun(d);
+    unsigned lineFeedsLeft = static_cast<unsigned>(linesPerPage + 1 - d.line);
+    const std::size_t k =
+        passArtFile(d.colours, block + i, n - i, queueForCaller, &d, d.blockAt + i, lineFeedsLeft);
+    d.line = static_cast<uint8_t>(linesPerPage + 1 - lineFeedsLeft);
+    return k;
+}
+
 bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
     d.block = block;
     d.blockLength = n;
@@ -289,6 +305,10 @@ bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
     SpecialFinder finder{block, n};
     while (i < n) {
         if (nothingPending(d)) {
+            if (const std::size_t k = takeFileBytes(d, block, i, n)) {
+                i += k;
+                continue;
+            }
             const std::size_t k = finder.plainRun(i);
             if (k >= 3) {
                 takePlain(d, block + i, k);

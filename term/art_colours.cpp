@@ -199,6 +199,27 @@ inline uint64_t escapesIn(const uint8_t* p, size_t n) {
     return bits;
 }
 
+// Where the bytes the display of a file acts on lie among the 64 bytes
+// from `p` (fewer: `n`): ESC, a bar (a pipe code may start there), NUL (left
+// out) and line feed (counted for the More prompt).
+inline uint64_t fileSpecialsIn(const uint8_t* p, size_t n) {
+    uint64_t bits = 0;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc)), bars = _mm_set1_epi8('|'),
+                  nuls = _mm_setzero_si128(), lineFeeds = _mm_set1_epi8('\n');
+    for (; k + 16 <= n && k < 64; k += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, escapes), _mm_cmpeq_epi8(chunk, bars)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(chunk, nuls), _mm_cmpeq_epi8(chunk, lineFeeds)));
+        bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << k;
+    }
+#endif
+    for (; k < n && k < 64; ++k)
+        if (p[k] == esc || p[k] == '|' || p[k] == 0 || p[k] == '\n') bits |= uint64_t{1} << k;
+    return bits;
+}
+
 // The count of parameter bytes (digits and ";") that start the 17 bytes
 // from `p` (17 when all are), and the first eight of them as a word.
 inline size_t leadingParams(const uint8_t* p, uint64_t& word) {
@@ -255,6 +276,12 @@ struct ScanOutput {
         }
         std::memcpy(to, p, n);
     }
+    // A piece of at most 16 bytes from where 16 may be read.
+    void addShort(const uint8_t* p, size_t n) {
+        if (length + n > size) flush();
+        std::memcpy(data + length, p, 16);
+        length += n;
+    }
     void flush() {
         if (length != 0) caller(context, data, length);
         length = 0;
@@ -290,7 +317,7 @@ struct Scan {
             f.from = before;
             f.to = attr;
         }
-        out.add(f.bytes, f.length, sizeof f.bytes);
+        out.addShort(f.bytes, f.length);
         from = i + k + 3;
     }
 
@@ -310,8 +337,14 @@ struct Scan {
             colourChange(i, k, e, f);
             return ScanStep::next;
         }
-        return final >= 0x40 && final <= 0x7E ? ScanStep::next : ScanStep::stop;
+        return finalTaken(final) ? ScanStep::next : ScanStep::stop;
     }
+
+    // The final byte of a sequence the scan passes as it is. In a file's
+    // bytes a bar is no final byte here: the display reads it as a pipe
+    // code first.
+    bool finalTaken(uint8_t final) const { return final >= 0x40 && final <= 0x7E && !(fileBytes && final == '|'); }
+    bool fileBytes = false;
 };
 
 // Takes art from the start of `b` as far as it is text, whole colour
@@ -355,7 +388,7 @@ size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes call
                     scan.colourChange(i, k, e, f);
                     continue;
                 }
-                if (k < 16 && final != 'm' && final >= 0x40 && final <= 0x7E) continue;  // a move, a clear: as it is
+                if (k < 16 && final != 'm' && scan.finalTaken(final)) continue;  // a move, a clear: as it is
             }
             if (scan.anySequence(i) == ScanStep::stop) {
                 taken = i;
@@ -365,6 +398,101 @@ size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes call
     }
     scan.out.add(b + scan.from, taken - scan.from, n - scan.from);
     scan.out.flush();
+    s.attr = scan.attr;
+    return taken;
+}
+
+// scanForCaller over a file's bytes as the display reads them when nothing
+// is pending in its window: pipe codes (whole in the block) change the
+// colours, NULs are left out, line feeds are counted and the scan stops
+// after the one that brings the More prompt. The local screen's part goes
+// to its backlog as it goes: the stretches of the source between what is
+// left out, and the attribute of each code. Returns the bytes taken.
+size_t scanArtFile(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context, uint64_t sourceAt,
+                   unsigned& lineFeedsLeft) {
+    Scan scan;
+    scan.fileBytes = true;
+    scan.out.caller = caller;
+    scan.out.context = context;
+    scan.b = b;
+    scan.n = n;
+    scan.attr = s.attr;
+    size_t piece = 0;  // where the stretch of the source not yet held starts
+    auto holdUpTo = [&](size_t end) {
+        if (end > piece) deferLocalSource(sourceAt + piece, end - piece);
+    };
+    const size_t roomy = n > 2 + 17 ? n - 2 - 17 : 0;
+    size_t taken = n;
+    for (size_t base = 0; base < n && taken == n; base += 64) {
+        uint64_t specials = fileSpecialsIn(b + base, n - base < 64 ? n - base : 64);
+        while (specials != 0) {
+            const size_t i = base + static_cast<size_t>(std::countr_zero(specials));
+            specials &= specials - 1;
+            const uint8_t c = b[i];
+            if (c == '\n') {
+                // The one that brings the More prompt is left to the
+                // display's window: what comes right after it (a pipe code
+                // is acted on before the prompt) is the window's to decide.
+                if (lineFeedsLeft <= 1) {
+                    taken = i;
+                    break;
+                }
+                --lineFeedsLeft;
+                continue;
+            }
+            if (c == 0) {  // left out on both sides
+                scan.out.add(b + scan.from, i - scan.from, n - scan.from);
+                scan.from = i + 1;
+                holdUpTo(i);
+                piece = i + 1;
+                continue;
+            }
+            if (c == '|') {
+                if (n - i < 3) {  // the code's bytes are not all here
+                    taken = i;
+                    break;
+                }
+                if (!isPipeCode(b[i + 1], b[i + 2])) continue;
+                scan.out.add(b + scan.from, i - scan.from, n - scan.from);
+                const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
+                holdUpTo(i);
+                if (attr != scan.attr) {
+                    uint8_t seq[colourSequenceMost];
+                    scan.out.addShort(seq, colourSequence(scan.attr, attr, true, seq));
+                    scan.attr = attr;
+                    deferLocalAttribute(attr);
+                }
+                scan.from = piece = i + 3;
+                continue;
+            }
+            // ESC
+            if (i < roomy && b[i + 1] == '[') {
+                uint64_t word;
+                const size_t k = leadingParams(b + i + 2, word);
+                const uint8_t final = b[i + 2 + k];
+                if (k < 8 && final == 'm') {
+                    const uint64_t key = word & keyMask[k];
+                    const size_t slot = ScanMemo::slot(key);
+                    ScanMemo::Entry& e = scanMemo.entry[slot];
+                    ScanMemo::Form& f = scanMemo.form[slot];
+                    if (e.key != key && !readEntry(e, f, key, b + i + 2, k)) {
+                        taken = i;
+                        break;
+                    }
+                    scan.colourChange(i, k, e, f);
+                    continue;
+                }
+                if (k < 16 && final != 'm' && scan.finalTaken(final)) continue;
+            }
+            if (scan.anySequence(i) == ScanStep::stop) {
+                taken = i;
+                break;
+            }
+        }
+    }
+    scan.out.add(b + scan.from, taken > scan.from ? taken - scan.from : 0, n - scan.from);
+    scan.out.flush();
+    holdUpTo(taken);
     s.attr = scan.attr;
     return taken;
 }
@@ -430,6 +558,12 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
         i += heldStep(s, bytes + i, n - i, caller, context);
         startArt(s);
     }
+}
+
+size_t passArtFile(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, void* context,
+                   uint64_t sourceAt, unsigned& lineFeedsLeft) {
+    if (callerScreen.localMode || s.length != 0 || !s.betweenSequences || !callerScreen.coloursKnown) return 0;
+    return scanArtFile(s, bytes, n, caller, context, sourceAt, lineFeedsLeft);
 }
 
 void passArtCode(ArtColours& s, uint8_t first, uint8_t second, CallerBytes caller, void* context) {

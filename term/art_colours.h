@@ -52,6 +52,16 @@ void passArt(ArtColours& state, const uint8_t* bytes, size_t n, CallerBytes call
 // The held bytes to the caller as they are: before anything else reaches the
 // caller in between, and at the end of the art.
 void releaseArt(ArtColours& state, CallerBytes caller, void* context);
+// The bytes of an art file as the display reads them when nothing is
+// pending in its window, as far as the caller's copy can be made without the
+// local screen: text, whole sequences, whole pipe codes (acted on), NULs
+// (left out) and line feeds, counted off `lineFeedsLeft`, up to the one that
+// would bring the More prompt (left for the display). The bytes are those of
+// the local screen's backlog source from `sourceAt` on. Returns the bytes
+// taken: 0 when the caller's copy needs the local screen from the start
+// (local mode, a held sequence, the caller's colours not yet known).
+size_t passArtFile(ArtColours& state, const uint8_t* bytes, size_t n, CallerBytes caller, void* context,
+                   uint64_t sourceAt, unsigned& lineFeedsLeft);
 // A pipe colour code of the art (isPipeCode holds): the caller gets the
 // change, the local screen's attribute is set in its turn.
 void passArtCode(ArtColours& state, uint8_t first, uint8_t second, CallerBytes caller, void* context);

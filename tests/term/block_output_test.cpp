@@ -231,6 +231,28 @@ TEST_F(BlockOutput, RandomPiecesOfArtMatchTheBytePath) {
     }
 }
 
+// Short arts of many lines (a More prompt or two, codes and NULs around
+// the line feeds), against the byte path. The fault it caught: a pipe code
+// right after the line feed that brings the More prompt was acted on after
+// the prompt, where the display's window acts on it before.
+TEST_F(BlockOutput, CodesAroundTheMorePromptsLineFeedMatchTheBytePath) {
+    const std::string pieces[] = {"|14", "|07", "|B3", "|23", "|1", "|", "||", "|x9", std::string("\0", 1),
+                                  std::string("|\0", 2), std::string("\0|05", 4), "\r\n", "\n", "\n|12",
+                                  "|15\n", ESC + "[1;31m", ESC + "[0m", "\t"};
+    std::mt19937 random(16);
+    for (int round = 0; round < 800; ++round) {
+        std::string art;
+        const int count = 10 + static_cast<int>(random() % 120);
+        for (int k = 0; k < count; ++k) {
+            if (random() % 3 == 0) art += filler(random() % 10, static_cast<char>('a' + random() % 26));
+            else art += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        compareShow(art, std::string(100, '\r'));
+        if (HasFailure()) return;
+    }
+}
+
 // Art the way it is drawn: positioned rows, colour sequences cut by the
 // reads, wraps, scrolls, the bottom-right cell, the controls of the writer.
 TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
