@@ -153,17 +153,21 @@ constexpr size_t scanParamsMost = 16;
 // What the scan knows of the colour changes it met last, by their
 // parameter bytes (up to 7): their effect and whether the caller reads them
 // alike; and beside, the caller's form of the last change each made.
+// All zero is empty, so the memo lies in zeroed storage and nothing fills
+// it at start-up: an entry holds its key inverted (no key inverts to 0, as
+// the top byte of a key is 0), a form its length plus one.
 struct ScanMemo {
     static constexpr int bits = 10;
     static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits)); }
     struct Entry {
-        uint64_t key = ~0ULL;
+        uint64_t keyInverted;
         RenditionEffect effect;
-        bool alike = false;
+        bool alike;
+        bool holds(uint64_t key) const { return keyInverted == ~key; }
     };
     struct Form {
-        uint8_t from = 0, to = 0, length = 0xFF;  // 0xFF: none kept
-        uint8_t bytes[colourSequenceMost];        // 16 bytes: always readable whole
+        uint8_t from, to, lengthAndOne;            // 0: none kept
+        uint8_t bytes[colourSequenceMost];         // 16 bytes: always readable whole
     };
     Entry entry[1 << bits];
     Form form[1 << bits];
@@ -171,13 +175,13 @@ struct ScanMemo {
 ScanMemo scanMemo;
 
 // Reads a colour change's parameter bytes into an entry and drops its form;
-// false (the entry left as no key's) when one is a reverse.
+// false (the entry left empty) when one is a reverse.
 bool readEntry(ScanMemo::Entry& e, ScanMemo::Form& f, uint64_t key, const uint8_t* params, size_t k) {
-    e.key = ~0ULL;
-    f.length = 0xFF;
+    e.keyInverted = 0;
+    f.lengthAndOne = 0;
     if (!renditionEffect(params, k, e.effect)) return false;
     e.alike = readsAlike(params, k);
-    e.key = key;
+    e.keyInverted = ~key;
     return true;
 }
 
@@ -312,12 +316,12 @@ struct Scan {
         attr = e.effect.on(attr);
         if (e.alike) return;
         out.add(b + from, i - from, n - from);
-        if (f.length == 0xFF || f.from != before || f.to != attr) {
-            f.length = static_cast<uint8_t>(colourSequence(before, attr, true, f.bytes));
+        if (f.lengthAndOne == 0 || f.from != before || f.to != attr) {
+            f.lengthAndOne = static_cast<uint8_t>(colourSequence(before, attr, true, f.bytes) + 1);
             f.from = before;
             f.to = attr;
         }
-        out.addShort(f.bytes, f.length);
+        out.addShort(f.bytes, f.lengthAndOne - 1u);
         from = i + k + 3;
     }
 
@@ -333,7 +337,7 @@ struct Scan {
         if (final == 'm') {
             ScanMemo::Entry e;
             ScanMemo::Form f;
-            if (!readEntry(e, f, ~0ULL, params, k)) return ScanStep::stop;
+            if (!readEntry(e, f, 0, params, k)) return ScanStep::stop;
             colourChange(i, k, e, f);
             return ScanStep::next;
         }
@@ -381,7 +385,7 @@ size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes call
                     const size_t slot = ScanMemo::slot(key);
                     ScanMemo::Entry& e = scanMemo.entry[slot];
                     ScanMemo::Form& f = scanMemo.form[slot];
-                    if (e.key != key && !readEntry(e, f, key, b + i + 2, k)) {
+                    if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) {
                         taken = i;
                         break;
                     }
@@ -475,7 +479,7 @@ size_t scanArtFile(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller
                     const size_t slot = ScanMemo::slot(key);
                     ScanMemo::Entry& e = scanMemo.entry[slot];
                     ScanMemo::Form& f = scanMemo.form[slot];
-                    if (e.key != key && !readEntry(e, f, key, b + i + 2, k)) {
+                    if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) {
                         taken = i;
                         break;
                     }
