@@ -185,28 +185,14 @@ bool readEntry(ScanMemo::Entry& e, ScanMemo::Form& f, uint64_t key, const uint8_
     return true;
 }
 
-// Where the ESC bytes lie among the 64 bytes from `p` (fewer at the end of
-// the block: `n`), as the bits of a word: sixteen bytes compared at a time
-// where the processor has them side by side.
-inline uint64_t escapesIn(const uint8_t* p, size_t n) {
-    uint64_t bits = 0;
-    size_t k = 0;
-#if defined(__SSE2__)
-    const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc));
-    for (; k + 16 <= n && k < 64; k += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escapes)))) << k;
-    }
-#endif
-    for (; k < n && k < 64; ++k)
-        if (p[k] == esc) bits |= uint64_t{1} << k;
-    return bits;
-}
-
-// Where the bytes the display of a file acts on lie among the 64 bytes
-// from `p` (fewer: `n`): ESC, a bar (a pipe code may start there), NUL (left
-// out) and line feed (counted for the More prompt).
-inline uint64_t fileSpecialsIn(const uint8_t* p, size_t n) {
+// Where the bytes the scan acts on lie among the 64 bytes from `p` (fewer
+// at the end of the block: `n`), as the bits of a word, sixteen bytes
+// compared at a time where the processor has them side by side: ESC, and in
+// a file's bytes also a bar (a pipe code may start there), NUL (left out)
+// and line feed (counted for the More prompt).
+template <bool fileBytes>
+inline uint64_t specialsIn(const uint8_t* p, size_t n) {
+    auto special = [](uint8_t c) { return c == esc || (fileBytes && (c == '|' || c == 0 || c == '\n')); };
     uint64_t bits = 0;
     size_t k = 0;
 #if defined(__SSE2__)
@@ -214,13 +200,15 @@ inline uint64_t fileSpecialsIn(const uint8_t* p, size_t n) {
                   nuls = _mm_setzero_si128(), lineFeeds = _mm_set1_epi8('\n');
     for (; k + 16 <= n && k < 64; k += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, escapes), _mm_cmpeq_epi8(chunk, bars)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(chunk, nuls), _mm_cmpeq_epi8(chunk, lineFeeds)));
+        __m128i hits = _mm_cmpeq_epi8(chunk, escapes);
+        if constexpr (fileBytes)
+            hits = _mm_or_si128(_mm_or_si128(hits, _mm_cmpeq_epi8(chunk, bars)),
+                                _mm_or_si128(_mm_cmpeq_epi8(chunk, nuls), _mm_cmpeq_epi8(chunk, lineFeeds)));
         bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << k;
     }
 #endif
     for (; k < n && k < 64; ++k)
-        if (p[k] == esc || p[k] == '|' || p[k] == 0 || p[k] == '\n') bits |= uint64_t{1} << k;
+        if (special(p[k])) bits |= uint64_t{1} << k;
     return bits;
 }
 
@@ -292,13 +280,6 @@ struct ScanOutput {
     }
 };
 
-// Takes art from the start of `b` as far as it is text, whole colour
-// changes with no reverse and other whole sequences of parameter bytes, as
-// the local screen reads them between sequences: the caller gets the bytes
-// as they are, each colour change its terminal would read otherwise as its
-// form (worked out from the attribute in `s`). Returns the bytes taken; it
-// stops before any other ESC and before a sequence the block's end splits.
-// Only while the caller's terminal holds the local screen's colours.
 // What the scan does with the sequence at an ESC.
 enum class ScanStep : uint8_t { next, stop };
 
@@ -307,7 +288,39 @@ struct Scan {
     const uint8_t* b;
     size_t n;
     uint8_t attr;
+    bool fileBytes;
     size_t from = 0;  // the first byte not yet handed on
+    // An ESC before `roomy` has all the bytes a sequence the scan takes can
+    // have after it, and more: its sequence is read without bounds checks.
+    size_t roomy;
+
+    Scan(const uint8_t* bytes, size_t length, uint8_t attribute, CallerBytes caller, void* context, bool file)
+        : b(bytes), n(length), attr(attribute), fileBytes(file), roomy(length > 2 + 17 ? length - 2 - 17 : 0) {
+        out.caller = caller;
+        out.context = context;
+    }
+
+    // The sequence at an ESC at i: a colour change looked up by its
+    // parameter bytes, a move or a clear passed as it is, anything else
+    // read with bounds looked at (anySequence).
+    ScanStep sequenceAt(size_t i) {
+        if (i < roomy && b[i + 1] == '[') {
+            uint64_t word;
+            const size_t k = leadingParams(b + i + 2, word);
+            const uint8_t final = b[i + 2 + k];
+            if (k < 8 && final == 'm') {
+                const uint64_t key = word & keyMask[k];
+                const size_t slot = ScanMemo::slot(key);
+                ScanMemo::Entry& e = scanMemo.entry[slot];
+                ScanMemo::Form& f = scanMemo.form[slot];
+                if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) return ScanStep::stop;
+                colourChange(i, k, e, f);
+                return ScanStep::next;
+            }
+            if (k < 16 && final != 'm' && finalTaken(final)) return ScanStep::next;  // a move, a clear: as it is
+        }
+        return anySequence(i);
+    }
 
     // A colour change at i with k parameter bytes and its entry: the
     // attribute moves on; one the caller reads otherwise goes as its form.
@@ -348,118 +361,71 @@ struct Scan {
     // bytes a bar is no final byte here: the display reads it as a pipe
     // code first.
     bool finalTaken(uint8_t final) const { return final >= 0x40 && final <= 0x7E && !(fileBytes && final == '|'); }
-    bool fileBytes = false;
 };
 
 // Takes art from the start of `b` as far as it is text, whole colour
 // changes with no reverse and other whole sequences of parameter bytes, as
 // the local screen reads them between sequences: the caller gets the bytes
 // as they are, each colour change its terminal would read otherwise as its
-// form (worked out from the attribute in `s`). Returns the bytes taken; it
-// stops before any other ESC and before a sequence the block's end splits.
-// Only while the caller's terminal holds the local screen's colours.
-size_t scanForCaller(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context) {
-    Scan scan;
-    scan.out.caller = caller;
-    scan.out.context = context;
-    scan.b = b;
-    scan.n = n;
-    scan.attr = s.attr;
-    // An ESC before `roomy` has all the bytes a sequence the scan takes can
-    // have after it, and more: its sequence is read without bounds checks.
-    const size_t roomy = n > 2 + 17 ? n - 2 - 17 : 0;
-    size_t taken = n;  // where the scan stops
-    // The ESC bytes are found 64 at a time and the sequences they start
-    // read one by one: the search does not wait for each sequence's length.
-    for (size_t base = 0; base < n && taken == n; base += 64) {
-        uint64_t escapes = escapesIn(b + base, n - base < 64 ? n - base : 64);
-        while (escapes != 0) {
-            const size_t i = base + static_cast<size_t>(std::countr_zero(escapes));
-            escapes &= escapes - 1;
-            if (i < roomy && b[i + 1] == '[') {
-                uint64_t word;
-                const size_t k = leadingParams(b + i + 2, word);
-                const uint8_t final = b[i + 2 + k];
-                if (k < 8 && final == 'm') {
-                    const uint64_t key = word & keyMask[k];
-                    const size_t slot = ScanMemo::slot(key);
-                    ScanMemo::Entry& e = scanMemo.entry[slot];
-                    ScanMemo::Form& f = scanMemo.form[slot];
-                    if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) {
-                        taken = i;
-                        break;
-                    }
-                    scan.colourChange(i, k, e, f);
-                    continue;
-                }
-                if (k < 16 && final != 'm' && scan.finalTaken(final)) continue;  // a move, a clear: as it is
-            }
-            if (scan.anySequence(i) == ScanStep::stop) {
-                taken = i;
-                break;
-            }
-        }
-    }
-    scan.out.add(b + scan.from, taken - scan.from, n - scan.from);
-    scan.out.flush();
-    s.attr = scan.attr;
-    return taken;
-}
-
-// scanForCaller over a file's bytes as the display reads them when nothing
-// is pending in its window: pipe codes (whole in the block) change the
-// colours, NULs are left out, line feeds are counted and the scan stops
-// after the one that brings the More prompt. The local screen's part goes
-// to its backlog as it goes: the stretches of the source between what is
-// left out, and the attribute of each code. Returns the bytes taken.
-size_t scanArtFile(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context, uint64_t sourceAt,
-                   unsigned& lineFeedsLeft) {
-    Scan scan;
-    scan.fileBytes = true;
-    scan.out.caller = caller;
-    scan.out.context = context;
-    scan.b = b;
-    scan.n = n;
-    scan.attr = s.attr;
-    size_t piece = 0;  // where the stretch of the source not yet held starts
+// form (worked out from the attribute in `s`), and the local screen's part
+// goes to its backlog (stretches of the source from `sourceAt`, or copies
+// with noSource). It stops before any other ESC and before a sequence the
+// block's end splits; returns the bytes taken. Only while the caller's
+// terminal holds the local screen's colours.
+//
+// With fileBytes, the bytes are a file's as the display reads them when
+// nothing is pending in its window: pipe codes (whole in the block) change
+// the colours, NULs are left out, line feeds are counted off
+// `lineFeedsLeft` and the scan stops before the one that brings the More
+// prompt.
+template <bool fileBytes>
+size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context, uint64_t sourceAt,
+               unsigned* lineFeedsLeft) {
+    Scan scan(b, n, s.attr, caller, context, fileBytes);
+    size_t piece = 0;  // where the stretch not yet held starts
     auto holdUpTo = [&](size_t end) {
-        if (end > piece) deferLocalSource(sourceAt + piece, end - piece);
+        if (end <= piece) return;
+        if (sourceAt != noSource)
+            deferLocalSource(sourceAt + piece, end - piece);
+        else
+            deferLocalBlock(b + piece, end - piece);
     };
-    const size_t roomy = n > 2 + 17 ? n - 2 - 17 : 0;
     size_t taken = n;
+    // The bytes it acts on are found 64 at a time and the sequences they
+    // start read one by one: the search does not wait for each sequence's
+    // length.
     for (size_t base = 0; base < n && taken == n; base += 64) {
-        uint64_t specials = fileSpecialsIn(b + base, n - base < 64 ? n - base : 64);
+        uint64_t specials = specialsIn<fileBytes>(b + base, n - base < 64 ? n - base : 64);
         while (specials != 0) {
             const size_t i = base + static_cast<size_t>(std::countr_zero(specials));
             specials &= specials - 1;
             const uint8_t c = b[i];
-            if (c == '\n') {
+            if (fileBytes && c == '\n') {
                 // The one that brings the More prompt is left to the
                 // display's window: what comes right after it (a pipe code
                 // is acted on before the prompt) is the window's to decide.
-                if (lineFeedsLeft <= 1) {
+                if (*lineFeedsLeft <= 1) {
                     taken = i;
                     break;
                 }
-                --lineFeedsLeft;
+                --*lineFeedsLeft;
                 continue;
             }
-            if (c == 0) {  // left out on both sides
+            if (fileBytes && c == 0) {  // left out on both sides
                 scan.out.add(b + scan.from, i - scan.from, n - scan.from);
-                scan.from = i + 1;
                 holdUpTo(i);
-                piece = i + 1;
+                scan.from = piece = i + 1;
                 continue;
             }
-            if (c == '|') {
+            if (fileBytes && c == '|') {
                 if (n - i < 3) {  // the code's bytes are not all here
                     taken = i;
                     break;
                 }
                 if (!isPipeCode(b[i + 1], b[i + 2])) continue;
                 scan.out.add(b + scan.from, i - scan.from, n - scan.from);
-                const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
                 holdUpTo(i);
+                const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
                 if (attr != scan.attr) {
                     uint8_t seq[colourSequenceMost];
                     scan.out.addShort(seq, colourSequence(scan.attr, attr, true, seq));
@@ -469,32 +435,13 @@ size_t scanArtFile(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller
                 scan.from = piece = i + 3;
                 continue;
             }
-            // ESC
-            if (i < roomy && b[i + 1] == '[') {
-                uint64_t word;
-                const size_t k = leadingParams(b + i + 2, word);
-                const uint8_t final = b[i + 2 + k];
-                if (k < 8 && final == 'm') {
-                    const uint64_t key = word & keyMask[k];
-                    const size_t slot = ScanMemo::slot(key);
-                    ScanMemo::Entry& e = scanMemo.entry[slot];
-                    ScanMemo::Form& f = scanMemo.form[slot];
-                    if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) {
-                        taken = i;
-                        break;
-                    }
-                    scan.colourChange(i, k, e, f);
-                    continue;
-                }
-                if (k < 16 && final != 'm' && scan.finalTaken(final)) continue;
-            }
-            if (scan.anySequence(i) == ScanStep::stop) {
+            if (scan.sequenceAt(i) == ScanStep::stop) {  // an ESC
                 taken = i;
                 break;
             }
         }
     }
-    scan.out.add(b + scan.from, taken > scan.from ? taken - scan.from : 0, n - scan.from);
+    scan.out.add(b + scan.from, taken - scan.from, n - scan.from);
     scan.out.flush();
     holdUpTo(taken);
     s.attr = scan.attr;
@@ -548,12 +495,9 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
     size_t i = 0;
     while (i < n) {
         if (s.length == 0 && s.betweenSequences && callerScreen.coloursKnown) {
-            const size_t taken = scanForCaller(s, bytes + i, n - i, caller, context);
+            const size_t taken = scanArt<false>(s, bytes + i, n - i, caller, context,
+                                                sourceAt == noSource ? noSource : sourceAt + i, nullptr);
             if (taken > 0) {
-                if (sourceAt != noSource)
-                    deferLocalSource(sourceAt + i, taken);
-                else
-                    deferLocalBlock(bytes + i, taken);
                 i += taken;
                 continue;
             }
@@ -567,7 +511,7 @@ void passArt(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, 
 size_t passArtFile(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes caller, void* context,
                    uint64_t sourceAt, unsigned& lineFeedsLeft) {
     if (callerScreen.localMode || s.length != 0 || !s.betweenSequences || !callerScreen.coloursKnown) return 0;
-    return scanArtFile(s, bytes, n, caller, context, sourceAt, lineFeedsLeft);
+    return scanArt<true>(s, bytes, n, caller, context, sourceAt, &lineFeedsLeft);
 }
 
 void passArtCode(ArtColours& s, uint8_t first, uint8_t second, CallerBytes caller, void* context) {
