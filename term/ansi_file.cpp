@@ -10,7 +10,8 @@
 // reaches the caller (a colour change, the More prompt) and at the end of
 // every block read, so the order stays that of the file; a long plain
 // stretch of a block is handed out straight from it. What the caller gets
-// of the runs and the colour changes goes to the driver 32 KiB at a time.
+// of the runs and the colour changes goes to the driver up to 64 KiB at a
+// time.
 // The local screen draws the display after the caller has it (its
 // backlog): before a More prompt, and at the end, once the caller's bytes
 // are on their way.
