@@ -68,16 +68,6 @@ size_t attributeChange(uint8_t attr, uint8_t* out) {
     return n;
 }
 
-uint8_t foregroundAttribute(uint8_t attr, uint8_t colour) {
-    if ((colour & 0x0F) == (attr & 0x0F)) return attr;
-    return static_cast<uint8_t>((attr & 0x70) | (colour & 0x0F));
-}
-
-uint8_t backgroundAttribute(uint8_t attr, uint8_t colour) {
-    if ((colour & 7) == ((attr >> 4) & 7)) return attr;
-    return static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
-}
-
 size_t foregroundChange(uint8_t colour, uint8_t* out) {
     const uint8_t attr = foregroundAttribute(console.textAttr, colour);
     return attr == console.textAttr ? 0 : attributeChange(attr, out);

@@ -23,9 +23,16 @@ void setAttribute(uint8_t attr);     // the whole attribute, blink included
 constexpr size_t colourChangeMost = colourSequenceMost;
 size_t foregroundChange(uint8_t colour, uint8_t* out);
 // The attribute setForeground and setBackground leave after `attr`: `attr`
-// itself when they change nothing.
-uint8_t foregroundAttribute(uint8_t attr, uint8_t colour);
-uint8_t backgroundAttribute(uint8_t attr, uint8_t colour);
+// itself when they change nothing. Inline: the art's scan asks them for
+// every pipe code.
+inline uint8_t foregroundAttribute(uint8_t attr, uint8_t colour) {
+    if ((colour & 0x0F) == (attr & 0x0F)) return attr;
+    return static_cast<uint8_t>((attr & 0x70) | (colour & 0x0F));
+}
+inline uint8_t backgroundAttribute(uint8_t attr, uint8_t colour) {
+    if ((colour & 7) == ((attr >> 4) & 7)) return attr;
+    return static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
+}
 size_t backgroundChange(uint8_t colour, uint8_t* out);
 size_t attributeChange(uint8_t attr, uint8_t* out);
 void setColours(uint8_t foreground, uint8_t background);

@@ -152,10 +152,9 @@ constexpr size_t scanParamsMost = 16;
 
 // What the scan knows of the colour changes it met last, by their
 // parameter bytes (up to 7): their effect and whether the caller reads them
-// alike; and beside, the caller's form of the last change each made.
-// All zero is empty, so the memo lies in zeroed storage and nothing fills
-// it at start-up: an entry holds its key inverted (no key inverts to 0, as
-// the top byte of a key is 0), a form its length plus one.
+// alike. All zero is empty, so the memo lies in zeroed storage and nothing
+// fills it at start-up: an entry holds its key inverted (no key inverts to
+// 0, as the top byte of a key is 0).
 struct ScanMemo {
     static constexpr int bits = 10;
     static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits)); }
@@ -165,20 +164,41 @@ struct ScanMemo {
         bool alike;
         bool holds(uint64_t key) const { return keyInverted == ~key; }
     };
-    struct Form {
-        uint8_t from, to, lengthAndOne;            // 0: none kept
-        uint8_t bytes[colourSequenceMost];         // 16 bytes: always readable whole
-    };
     Entry entry[1 << bits];
-    Form form[1 << bits];
 };
 ScanMemo scanMemo;
 
-// Reads a colour change's parameter bytes into an entry and drops its form;
-// false (the entry left empty) when one is a reverse.
-bool readEntry(ScanMemo::Entry& e, ScanMemo::Form& f, uint64_t key, const uint8_t* params, size_t k) {
+// The caller's form of the changes from one attribute to another the scan
+// made last (a colour change the caller reads otherwise, a pipe code), by
+// the pair: art goes through a few pairs over and over. Zeroed storage is
+// empty (a form holds its length plus one).
+struct PairForms {
+    static constexpr int bits = 9;
+    struct Form {
+        uint8_t from, to, lengthAndOne;     // 0: none kept
+        uint8_t bytes[colourSequenceMost];  // 16 bytes: always readable whole
+    };
+    Form form[1 << bits];
+    static size_t slot(uint8_t from, uint8_t to) {
+        return static_cast<size_t>(((uint32_t{from} << 8 | to) * 0x9E3779B1u) >> (32 - bits));
+    }
+    // colourSequence(from, to, true, ...), its bytes and length.
+    const Form& of(uint8_t from, uint8_t to) {
+        Form& f = form[slot(from, to)];
+        if (f.lengthAndOne == 0 || f.from != from || f.to != to) {
+            f.lengthAndOne = static_cast<uint8_t>(colourSequence(from, to, true, f.bytes) + 1);
+            f.from = from;
+            f.to = to;
+        }
+        return f;
+    }
+};
+PairForms pairForms;
+
+// Reads a colour change's parameter bytes into an entry; false (the entry
+// left empty) when one is a reverse.
+bool readEntry(ScanMemo::Entry& e, uint64_t key, const uint8_t* params, size_t k) {
     e.keyInverted = 0;
-    f.lengthAndOne = 0;
     if (!renditionEffect(params, k, e.effect)) return false;
     e.alike = readsAlike(params, k);
     e.keyInverted = ~key;
@@ -303,7 +323,7 @@ struct Scan {
     // The sequence at an ESC at i: a colour change looked up by its
     // parameter bytes, a move or a clear passed as it is, anything else
     // read with bounds looked at (anySequence).
-    ScanStep sequenceAt(size_t i) {
+    [[gnu::always_inline]] ScanStep sequenceAt(size_t i) {
         if (i < roomy && b[i + 1] == '[') {
             uint64_t word;
             const size_t k = leadingParams(b + i + 2, word);
@@ -312,9 +332,8 @@ struct Scan {
                 const uint64_t key = word & keyMask[k];
                 const size_t slot = ScanMemo::slot(key);
                 ScanMemo::Entry& e = scanMemo.entry[slot];
-                ScanMemo::Form& f = scanMemo.form[slot];
-                if (!e.holds(key) && !readEntry(e, f, key, b + i + 2, k)) return ScanStep::stop;
-                colourChange(i, k, e, f);
+                if (!e.holds(key) && !readEntry(e, key, b + i + 2, k)) return ScanStep::stop;
+                colourChange(i, k, e);
                 return ScanStep::next;
             }
             if (k < 16 && final != 'm' && finalTaken(final)) return ScanStep::next;  // a move, a clear: as it is
@@ -324,16 +343,12 @@ struct Scan {
 
     // A colour change at i with k parameter bytes and its entry: the
     // attribute moves on; one the caller reads otherwise goes as its form.
-    [[gnu::always_inline]] void colourChange(size_t i, size_t k, const ScanMemo::Entry& e, ScanMemo::Form& f) {
+    [[gnu::always_inline]] void colourChange(size_t i, size_t k, const ScanMemo::Entry& e) {
         const uint8_t before = attr;
         attr = e.effect.on(attr);
         if (e.alike) return;
         out.add(b + from, i - from, n - from);
-        if (f.lengthAndOne == 0 || f.from != before || f.to != attr) {
-            f.lengthAndOne = static_cast<uint8_t>(colourSequence(before, attr, true, f.bytes) + 1);
-            f.from = before;
-            f.to = attr;
-        }
+        const PairForms::Form& f = pairForms.of(before, attr);
         out.addShort(f.bytes, f.lengthAndOne - 1u);
         from = i + k + 3;
     }
@@ -349,9 +364,8 @@ struct Scan {
         const uint8_t final = params[k];
         if (final == 'm') {
             ScanMemo::Entry e;
-            ScanMemo::Form f;
-            if (!readEntry(e, f, 0, params, k)) return ScanStep::stop;
-            colourChange(i, k, e, f);
+            if (!readEntry(e, 0, params, k)) return ScanStep::stop;
+            colourChange(i, k, e);
             return ScanStep::next;
         }
         return finalTaken(final) ? ScanStep::next : ScanStep::stop;
@@ -427,8 +441,8 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
                 holdUpTo(i);
                 const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
                 if (attr != scan.attr) {
-                    uint8_t seq[colourSequenceMost];
-                    scan.out.addShort(seq, colourSequence(scan.attr, attr, true, seq));
+                    const PairForms::Form& f = pairForms.of(scan.attr, attr);
+                    scan.out.addShort(f.bytes, f.lengthAndOne - 1u);
                     scan.attr = attr;
                     deferLocalAttribute(attr);
                 }

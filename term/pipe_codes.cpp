@@ -13,18 +13,6 @@ constexpr uint8_t pipeBar = '|';
 
 }  // namespace
 
-bool isPipeCode(uint8_t first, uint8_t second) {
-    if (isDigit(first) && isDigit(second)) return (first - '0') * 10 + (second - '0') <= 23;
-    return (first == 'B' || first == 'b') && second >= '0' && second <= '7';
-}
-
-uint8_t pipeCodeAttribute(uint8_t first, uint8_t second, uint8_t attr) {
-    if (first == 'B' || first == 'b') return backgroundAttribute(attr, static_cast<uint8_t>(second - '0'));
-    const int n = (first - '0') * 10 + (second - '0');
-    if (n <= 15) return foregroundAttribute(attr, static_cast<uint8_t>(n));
-    return backgroundAttribute(attr, static_cast<uint8_t>(n - 16));
-}
-
 size_t pipeCodeChange(uint8_t first, uint8_t second, uint8_t* out) {
     const uint8_t before = currentAttribute();
     const uint8_t attr = pipeCodeAttribute(first, second, before);
