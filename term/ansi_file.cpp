@@ -10,8 +10,8 @@
 // reaches the caller (a colour change, the More prompt) and at the end of
 // every block read, so the order stays that of the file; a long plain
 // stretch of a block is handed out straight from it. What the caller gets
-// of the runs and the colour changes goes to the driver up to 64 KiB at a
-// time.
+// of the runs and the colour changes goes to the driver gathered up to
+// 64 KiB at a time, a piece of 4 KiB or more as it is.
 // The local screen draws the display after the caller has it (its
 // backlog): before a More prompt, and at the end, once the caller's bytes
 // are on their way.
@@ -122,8 +122,18 @@ void sendOut(Display& d) {
     d.outLength = 0;
 }
 
+// A piece this long (the scan's own gathering of the art's bytes, a long
+// stretch) goes to the driver as it is, after what waits here: copying it
+// in first would only cost a copy.
+constexpr std::size_t ownPieceLeast = 4096;
+
 void toCaller(Display& d, const uint8_t* p, std::size_t n) {
     if (callerScreen.localMode) return;
+    if (n >= ownPieceLeast) {
+        sendOut(d);
+        sendRawBlock(p, n);
+        return;
+    }
     if (d.outLength + n > outSize) {
         sendOut(d);
         if (n > outSize) {  // a long stretch of the art: on its own
