@@ -414,7 +414,15 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
             const size_t i = base + static_cast<size_t>(std::countr_zero(specials));
             specials &= specials - 1;
             const uint8_t c = b[i];
-            if (fileBytes && c == '\n') {
+            // An ESC, most of them (the only ones without fileBytes).
+            if (!fileBytes || c == esc) {
+                if (scan.sequenceAt(i) == ScanStep::stop) {
+                    taken = i;
+                    break;
+                }
+                continue;
+            }
+            if (c == '\n') {
                 // The one that brings the More prompt is left to the
                 // display's window: what comes right after it (a pipe code
                 // is acted on before the prompt) is the window's to decide.
@@ -425,34 +433,28 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
                 --*lineFeedsLeft;
                 continue;
             }
-            if (fileBytes && c == 0) {  // left out on both sides
+            if (c == 0) {  // left out on both sides
                 scan.out.add(b + scan.from, i - scan.from, n - scan.from);
                 holdUpTo(i);
                 scan.from = piece = i + 1;
                 continue;
             }
-            if (fileBytes && c == '|') {
-                if (n - i < 3) {  // the code's bytes are not all here
-                    taken = i;
-                    break;
-                }
-                if (!isPipeCode(b[i + 1], b[i + 2])) continue;
-                scan.out.add(b + scan.from, i - scan.from, n - scan.from);
-                holdUpTo(i);
-                const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
-                if (attr != scan.attr) {
-                    const PairForms::Form& f = pairForms.of(scan.attr, attr);
-                    scan.out.addShort(f.bytes, f.lengthAndOne - 1u);
-                    scan.attr = attr;
-                    deferLocalAttribute(attr);
-                }
-                scan.from = piece = i + 3;
-                continue;
-            }
-            if (scan.sequenceAt(i) == ScanStep::stop) {  // an ESC
+            // A bar.
+            if (n - i < 3) {  // the code's bytes are not all here
                 taken = i;
                 break;
             }
+            if (!isPipeCode(b[i + 1], b[i + 2])) continue;
+            scan.out.add(b + scan.from, i - scan.from, n - scan.from);
+            holdUpTo(i);
+            const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
+            if (attr != scan.attr) {
+                const PairForms::Form& f = pairForms.of(scan.attr, attr);
+                scan.out.addShort(f.bytes, f.lengthAndOne - 1u);
+                scan.attr = attr;
+                deferLocalAttribute(attr);
+            }
+            scan.from = piece = i + 3;
         }
     }
     scan.out.add(b + scan.from, taken - scan.from, n - scan.from);
