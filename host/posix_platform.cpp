@@ -322,15 +322,19 @@ void PosixPlatform::readKeyboard() {
 
 int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
     // Watchers are served from the console as the caller has it: the local
-    // screen's backlog is drawn for them (a watcher that comes in now as
-    // well), not for a wait of the link alone.
-    const bool watched = attach_.watcherCount() > 0;
-    if (watched) drawLocalBacklog();
+    // screen's backlog is drawn for them when an update may go to them (at
+    // most every 40 ms, so art on its way to the caller waits for the local
+    // screen no more often than that) and when one of them reports (a
+    // watcher that comes in, one that sends a key), not for a wait of the
+    // link alone. Held bytes make an update due as changed cells do.
     const uint64_t now = monotonicMs();
+    const int mayGo = attach_.msUntilUpdateMayGo(now);
+    if (mayGo == 0) drawLocalBacklog();
     const int escape = keys_.msUntilTimeout(now);
     if (escape >= 0 && escape < timeout) timeout = escape;
     const int due = attach_.msUntilDue(console, now);
     if (due >= 0 && due < timeout) timeout = due;
+    if (mayGo >= 0 && localBacklogHeld() && mayGo < timeout) timeout = mayGo;
 
     pollfd fds[2 + LinkWait::maxDescriptors + AttachEndpoint::maxPollFds];
     nfds_t n = 0;
@@ -359,12 +363,11 @@ int PosixPlatform::pollOnce(int timeout, pollfd* linkFds, int linkCount) {
     if (r > 0 && wakeSlot >= 0 && (fds[wakeSlot].revents & POLLIN)) drainSignalWakes();
     if (r > 0)
         for (nfds_t i = linkSlot; i < attachSlot; ++i) linkFds[i - linkSlot].revents = fds[i].revents;
-    if (!watched)
-        for (nfds_t i = attachSlot; i < n; ++i)
-            if (fds[i].revents != 0) {
-                drawLocalBacklog();
-                break;
-            }
+    for (nfds_t i = attachSlot; i < n; ++i)
+        if (fds[i].revents != 0) {
+            drawLocalBacklog();
+            break;
+        }
     attach_.afterPoll(fds + attachSlot, static_cast<int>(n - attachSlot), console, monotonicMs());
     if (r > 0 && keySlot >= 0) {
         if (fds[keySlot].revents & (POLLHUP | POLLERR))

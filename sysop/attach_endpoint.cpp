@@ -334,7 +334,12 @@ void AttachEndpoint::writeOut(Watcher& w) {
 }
 
 int AttachEndpoint::msUntilUpdate(const LocalConsole& screen, uint64_t nowMs) const {
-    if (listener_.get() < 0 || !differ_.changed(screen) || watcherCount() == 0) return -1;
+    if (!differ_.changed(screen)) return -1;
+    return msUntilUpdateMayGo(nowMs);
+}
+
+int AttachEndpoint::msUntilUpdateMayGo(uint64_t nowMs) const {
+    if (listener_.get() < 0 || watcherCount() == 0) return -1;
     uint64_t due = lastUpdate_ + updateIntervalMs;
     return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
 }

@@ -87,6 +87,9 @@ public:
     void afterPoll(const pollfd* fds, int n, const LocalConsole& screen, uint64_t nowMs);
     // Milliseconds until the next screen update is due; -1 when none is.
     int msUntilUpdate(const LocalConsole& screen, uint64_t nowMs) const;
+    // Milliseconds until an update may go to the watchers (0: now), the
+    // screen changed or not; -1 when there is no watcher.
+    int msUntilUpdateMayGo(uint64_t nowMs) const;
     // Milliseconds until the endpoint next has something to do with no
     // descriptor reporting (an update, a watcher's time running out, the end
     // of a back-off); -1 when nothing is due.

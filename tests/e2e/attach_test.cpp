@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -417,6 +418,48 @@ TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
     WatcherProcess w(watcherIn(board));
     w.start();
     EXPECT_TRUE(w.waitScreen("screen ", waitMs)) << screenDump(w.screen()) << w.errors();
+    door.signal(SIGTERM);
+    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
+    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+}
+
+// The watchers' screen comes from the local screen, which draws the art
+// after the caller has it, when an update may go to them (every 40 ms) and
+// no more often. The fault this keeps away: a held backlog that no wait
+// drew, so the watcher saw the art's first screen and then its end.
+TEST(Attach, AWatcherFollowsAnArtTheCallerTakesSlowly) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    std::string art;
+    for (int screen = 1; art.size() < (2u << 20); ++screen)
+        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+    board.dir.write("orvo.ans", art);
+    DoorProcess door(socketCaller(board));
+    door.start();
+    for (int i = 0; i < 500 && !board.dir.exists(".orvo-attach/node1"); ++i) usleep(10000);
+    WatcherProcess w(watcherIn(board));
+    w.start();
+    ASSERT_TRUE(w.waitScreen("screen ", waitMs)) << screenDump(w.screen()) << w.errors();
+    auto shownScreen = [&] {
+        const std::string row = w.screen().rowText(1);
+        const std::size_t at = row.find("screen ");
+        return at == std::string::npos ? 0 : std::atoi(row.c_str() + at + 7);
+    };
+    const int first = shownScreen();
+    // The caller takes 64 KiB every 50 ms, less than half the art in all.
+    std::size_t taken = 0;
+    int shown = first;
+    while (taken < art.size() / 2 && shown <= first + 1) {
+        char bytes[65536];
+        const ssize_t n = ::recv(door.callerFd(), bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n > 0) taken += static_cast<std::size_t>(n);
+        w.pump(50);
+        shown = shownScreen();
+    }
+    EXPECT_GT(shown, first + 1) << "the watcher still shows screen " << shown << " after the caller took " << taken
+                                << " bytes\n"
+                                << screenDump(w.screen());
     door.signal(SIGTERM);
     EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
     EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
