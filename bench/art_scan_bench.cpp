@@ -1,7 +1,9 @@
-// The caller's copy of art in-process: 1 MiB of each kind of art handed to
-// passArt in the 64 KiB blocks the ANSI file display reads, to a caller end
-// that only counts, the local screen's part held as stretches of a source
-// it never draws from; beside a copy of the same bytes in the same blocks.
+// The caller's copy of art in-process: 1 MiB of each kind of art handed in
+// the 64 KiB blocks the ANSI file display reads to passArt (bytes as shown)
+// and to passArtFile (a file's bytes, as the display hands them on when
+// nothing is pending in its window), to a caller end that only counts, the
+// local screen's part held as stretches of a source it never draws from;
+// beside a copy of the same bytes in the same blocks.
 // Not a figure of scripts/bench.sh: the measure for each step of work on
 // the caller's path.
 //
@@ -29,6 +31,8 @@ const std::string& art(int kind) {
 }
 const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
                              "pipe-coded (pipe codes passed as text)"};
+const char* const fileNames[] = {"colour-dense, a file's bytes", "few colours, a file's bytes",
+                                 "pipe-coded, a file's bytes (pipe codes acted on)"};
 
 size_t counted = 0;
 void count(void*, const uint8_t*, size_t n) { counted += n; }
@@ -57,6 +61,40 @@ void BM_CallersCopy(benchmark::State& state) {
     state.SetLabel(names[state.range(0)]);
 }
 
+// The same through passArtFile, the display's way for a file's bytes (pipe
+// codes acted on, line feeds counted: the art has none). Where the file scan
+// stops, a byte goes the other way, as the display's window would take it.
+void BM_CallersCopyOfAFile(benchmark::State& state) {
+    const std::string& a = art(static_cast<int>(state.range(0)));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(a.data());
+    console.reset();
+    resetLocalScreen();
+    callerScreen.localMode = false;
+    callerScreen.coloursKnown = true;
+    for (auto _ : state) {
+        setLocalBacklogSource(nothingAgain, nullptr);
+        ArtColours colours;
+        startArt(colours);
+        for (size_t done = 0; done < a.size(); done += block) {
+            const size_t n = a.size() - done < block ? a.size() - done : block;
+            for (size_t i = 0; i < n;) {
+                unsigned lineFeedsLeft = 23;
+                size_t k = passArtFile(colours, bytes + done + i, n - i, count, nullptr, done + i, lineFeedsLeft);
+                if (k == 0) {
+                    passArt(colours, bytes + done + i, 1, count, nullptr, done + i);
+                    k = 1;
+                }
+                i += k;
+            }
+        }
+        releaseArt(colours, count, nullptr);
+        setLocalBacklogSource(nullptr, nullptr);
+        benchmark::DoNotOptimize(counted);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
+    state.SetLabel(fileNames[state.range(0)]);
+}
+
 void BM_CopyInBlocks(benchmark::State& state) {
     const std::string& a = art(0);
     static uint8_t out[block];
@@ -70,6 +108,7 @@ void BM_CopyInBlocks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CallersCopy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallersCopyOfAFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyInBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
