@@ -16,11 +16,11 @@ namespace {
 uint8_t store[localBacklogBytes];
 size_t storeUsed = 0;
 
-// The last piece when it is of this kind, to grow.
+// The last piece when it is of this kind and nothing rides on it, to grow.
 Piece* last(Kind kind) {
     if (heldPieces == 0) return nullptr;
     Piece& p = pieces[heldPieces - 1];
-    return p.kind == kind ? &p : nullptr;
+    return p.kind == kind && !p.attrAfter ? &p : nullptr;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ bool holdBytes(const uint8_t* bytes, size_t n) {
     Piece* p = last(Kind::bytes);
     if (p == nullptr || p->n > UINT32_MAX - n) {
         if (heldPieces == localBacklogPieces) return false;
-        pieces[heldPieces++] = Piece{Kind::bytes, 0, 0, storeUsed};
+        pieces[heldPieces++] = Piece{Kind::bytes, 0, false, 0, storeUsed};
         p = &pieces[heldPieces - 1];
     }
     std::memcpy(store + storeUsed, bytes, n);

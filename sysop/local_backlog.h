@@ -18,10 +18,14 @@ namespace localBacklog {
 enum class Kind : uint8_t { bytes, source, attribute };
 
 // One piece: `n` bytes (held, from `at` in the store) or a stretch of the
-// source (`n` bytes from `at`), or an attribute to set.
+// source (`n` bytes from `at`), or an attribute to set. An attribute set
+// right after bytes or a stretch rides on that piece (`attrAfter`), and one
+// set right after another takes its place: art with a pipe code every few
+// bytes holds one piece for each, not two.
 struct Piece {
     Kind kind;
     uint8_t attr;
+    bool attrAfter;  // bytes and stretches: `attr` is set once they are drawn
     uint32_t n;
     uint64_t at;
 };
@@ -37,18 +41,23 @@ inline bool holdSource(uint64_t at, size_t n) {
     if (n > UINT32_MAX) return false;
     if (heldPieces != 0) {  // one that follows on from the last grows it
         Piece& p = pieces[heldPieces - 1];
-        if (p.kind == Kind::source && p.at + p.n == at && p.n <= UINT32_MAX - n) {
+        if (p.kind == Kind::source && !p.attrAfter && p.at + p.n == at && p.n <= UINT32_MAX - n) {
             p.n += static_cast<uint32_t>(n);
             return true;
         }
     }
     if (heldPieces == localBacklogPieces) return false;
-    pieces[heldPieces++] = Piece{Kind::source, 0, static_cast<uint32_t>(n), at};
+    pieces[heldPieces++] = Piece{Kind::source, 0, false, static_cast<uint32_t>(n), at};
     return true;
 }
 inline bool holdAttribute(uint8_t attr) {
-    if (heldPieces == localBacklogPieces) return false;
-    pieces[heldPieces++] = Piece{Kind::attribute, attr, 0, 0};
+    if (heldPieces != 0) {
+        Piece& p = pieces[heldPieces - 1];
+        p.attr = attr;
+        if (p.kind != Kind::attribute) p.attrAfter = true;
+        return true;
+    }
+    pieces[heldPieces++] = Piece{Kind::attribute, attr, false, 0, 0};
     return true;
 }
 

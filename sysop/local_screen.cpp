@@ -231,9 +231,10 @@ void drawFromSource(uint64_t at, size_t n) {
 void drawPiece(const localBacklog::Piece& piece) {
     switch (piece.kind) {
     case localBacklog::Kind::attribute: console.textAttr = piece.attr; return;
-    case localBacklog::Kind::bytes: drawInPieces(localBacklog::bytesOf(piece), piece.n); return;
-    case localBacklog::Kind::source: drawFromSource(piece.at, piece.n); return;
+    case localBacklog::Kind::bytes: drawInPieces(localBacklog::bytesOf(piece), piece.n); break;
+    case localBacklog::Kind::source: drawFromSource(piece.at, piece.n); break;
     }
+    if (piece.attrAfter) console.textAttr = piece.attr;
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ protected:
 };
 
 // Random art cut into pieces of every kind, held and drawn at the end,
-// against the same pieces drawn one by one as they come.
+// against the same pieces drawn one by one as they come: attributes after
+// bytes and stretches (which ride on them: a stretch that follows on from
+// the one before is not merged across one), one after another, and first.
 TEST_F(LocalBacklog, HeldPiecesDrawAsTheyWouldAtOnce) {
     std::mt19937 random(7);
     const std::string alphabet = "ab\xdb\xb1 \r\n\x1b[;0123456789mHJK\t\x08";
@@ -61,10 +63,12 @@ TEST_F(LocalBacklog, HeldPiecesDrawAsTheyWouldAtOnce) {
             uint8_t attr;
         };
         std::vector<Piece> pieces;
+        if (round % 2 == 0) pieces.push_back({2, 0, 0, static_cast<uint8_t>(random())});
         for (size_t at = 0; at < source.bytes.size();) {
             const size_t n = std::min<size_t>(1 + random() % 200, source.bytes.size() - at);
             pieces.push_back({static_cast<int>(random() % 2), at, n, 0});
             if (random() % 3 == 0) pieces.push_back({2, 0, 0, static_cast<uint8_t>(random())});
+            if (random() % 5 == 0) pieces.push_back({2, 0, 0, static_cast<uint8_t>(random())});
             at += n;
         }
         SCOPED_TRACE("round " + std::to_string(round));
