@@ -38,7 +38,10 @@ size_t counted = 0;
 void count(void*, const uint8_t*, size_t n) { counted += n; }
 size_t nothingAgain(void*, uint64_t, uint8_t*, size_t) { return 0; }
 
-void BM_CallersCopy(benchmark::State& state) {
+// Times the caller's copy of the art of state.range(0), block by block
+// through passBlock(colours, bytes, n, at).
+template <class PassBlock>
+void timeCallersCopy(benchmark::State& state, const char* label, PassBlock passBlock) {
     const std::string& a = art(static_cast<int>(state.range(0)));
     const auto* bytes = reinterpret_cast<const uint8_t*>(a.data());
     console.reset();
@@ -49,50 +52,37 @@ void BM_CallersCopy(benchmark::State& state) {
         setLocalBacklogSource(nothingAgain, nullptr);
         ArtColours colours;
         startArt(colours);
-        for (size_t done = 0; done < a.size(); done += block) {
-            const size_t n = a.size() - done < block ? a.size() - done : block;
-            passArt(colours, bytes + done, n, count, nullptr, done);
-        }
+        for (size_t done = 0; done < a.size(); done += block)
+            passBlock(colours, bytes + done, a.size() - done < block ? a.size() - done : block, done);
         releaseArt(colours, count, nullptr);
         setLocalBacklogSource(nullptr, nullptr);
         benchmark::DoNotOptimize(counted);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
-    state.SetLabel(names[state.range(0)]);
+    state.SetLabel(label);
+}
+
+void BM_CallersCopy(benchmark::State& state) {
+    timeCallersCopy(state, names[state.range(0)], [](ArtColours& colours, const uint8_t* b, size_t n, size_t at) {
+        passArt(colours, b, n, count, nullptr, at);
+    });
 }
 
 // The same through passArtFile, the display's way for a file's bytes (pipe
 // codes acted on, line feeds counted: the art has none). Where the file scan
 // stops, a byte goes the other way, as the display's window would take it.
 void BM_CallersCopyOfAFile(benchmark::State& state) {
-    const std::string& a = art(static_cast<int>(state.range(0)));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(a.data());
-    console.reset();
-    resetLocalScreen();
-    callerScreen.localMode = false;
-    callerScreen.coloursKnown = true;
-    for (auto _ : state) {
-        setLocalBacklogSource(nothingAgain, nullptr);
-        ArtColours colours;
-        startArt(colours);
-        for (size_t done = 0; done < a.size(); done += block) {
-            const size_t n = a.size() - done < block ? a.size() - done : block;
-            for (size_t i = 0; i < n;) {
-                unsigned lineFeedsLeft = 23;
-                size_t k = passArtFile(colours, bytes + done + i, n - i, count, nullptr, done + i, lineFeedsLeft);
-                if (k == 0) {
-                    passArt(colours, bytes + done + i, 1, count, nullptr, done + i);
-                    k = 1;
-                }
-                i += k;
+    timeCallersCopy(state, fileNames[state.range(0)], [](ArtColours& colours, const uint8_t* b, size_t n, size_t at) {
+        for (size_t i = 0; i < n;) {
+            unsigned lineFeedsLeft = 23;
+            size_t k = passArtFile(colours, b + i, n - i, count, nullptr, at + i, lineFeedsLeft);
+            if (k == 0) {
+                passArt(colours, b + i, 1, count, nullptr, at + i);
+                k = 1;
             }
+            i += k;
         }
-        releaseArt(colours, count, nullptr);
-        setLocalBacklogSource(nullptr, nullptr);
-        benchmark::DoNotOptimize(counted);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
-    state.SetLabel(fileNames[state.range(0)]);
+    });
 }
 
 void BM_CopyInBlocks(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sys/syscall.h>
 #include <thread>
 #include <tuple>
@@ -401,26 +402,42 @@ TEST(Attach, AKilledDoorsSocketIsTakenOverByTheNextDoor) {
     EXPECT_EQ(again.waitExit(exitMs), 0);
 }
 
+// A board whose art is 2 MiB of numbered screens, its door on a socket
+// caller who reads nothing yet, and a watcher that has shown the art.
+struct LongArtWatched {
+    Board board;
+    std::string art;
+    std::optional<DoorProcess> door;
+    std::optional<WatcherProcess> w;
+    ::testing::AssertionResult start() {
+        board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+        if (board.init() != 0) return ::testing::AssertionFailure() << "setup failed";
+        for (int screen = 1; art.size() < (2u << 20); ++screen)
+            art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+        board.dir.write("orvo.ans", art);
+        door.emplace(socketCaller(board));
+        door->start();
+        for (int i = 0; i < 500 && !board.dir.exists(".orvo-attach/node1"); ++i) usleep(10000);
+        w.emplace(watcherIn(board));
+        w->start();
+        if (!w->waitScreen("screen ", waitMs))
+            return ::testing::AssertionFailure() << screenDump(w->screen()) << w->errors();
+        return ::testing::AssertionSuccess();
+    }
+    void end() {
+        door->signal(SIGTERM);
+        EXPECT_EQ(door->waitExit(exitMs), 128 + SIGTERM);
+        EXPECT_EQ(w->waitExit(exitMs), 0) << w->errors();
+    }
+};
+
 // The fault: while a long art waited for a slow caller, the door sat in the
 // link's own wait, and a watcher was neither taken nor sent anything until
 // the caller had read it all.
 TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
-    Board board;
-    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
-    ASSERT_EQ(board.init(), 0);
-    std::string art;
-    for (int screen = 1; art.size() < (2u << 20); ++screen)
-        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
-    board.dir.write("orvo.ans", art);
-    DoorProcess door(socketCaller(board));
-    door.start();  // the caller reads nothing for now
-    for (int i = 0; i < 500 && !board.dir.exists(".orvo-attach/node1"); ++i) usleep(10000);
-    WatcherProcess w(watcherIn(board));
-    w.start();
-    EXPECT_TRUE(w.waitScreen("screen ", waitMs)) << screenDump(w.screen()) << w.errors();
-    door.signal(SIGTERM);
-    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
-    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+    LongArtWatched t;
+    EXPECT_TRUE(t.start());
+    t.end();
 }
 
 // The watchers' screen comes from the local screen, which draws the art
@@ -428,19 +445,11 @@ TEST(Attach, AWatcherFollowsALongOutputToACallerWhoDoesNotRead) {
 // no more often. The fault this keeps away: a held backlog that no wait
 // drew, so the watcher saw the art's first screen and then its end.
 TEST(Attach, AWatcherFollowsAnArtTheCallerTakesSlowly) {
-    Board board;
-    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
-    ASSERT_EQ(board.init(), 0);
-    std::string art;
-    for (int screen = 1; art.size() < (2u << 20); ++screen)
-        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
-    board.dir.write("orvo.ans", art);
-    DoorProcess door(socketCaller(board));
-    door.start();
-    for (int i = 0; i < 500 && !board.dir.exists(".orvo-attach/node1"); ++i) usleep(10000);
-    WatcherProcess w(watcherIn(board));
-    w.start();
-    ASSERT_TRUE(w.waitScreen("screen ", waitMs)) << screenDump(w.screen()) << w.errors();
+    LongArtWatched t;
+    ASSERT_TRUE(t.start());
+    WatcherProcess& w = *t.w;
+    DoorProcess& door = *t.door;
+    const std::string& art = t.art;
     auto shownScreen = [&] {
         const std::string row = w.screen().rowText(1);
         const std::size_t at = row.find("screen ");
@@ -460,9 +469,7 @@ TEST(Attach, AWatcherFollowsAnArtTheCallerTakesSlowly) {
     EXPECT_GT(shown, first + 1) << "the watcher still shows screen " << shown << " after the caller took " << taken
                                 << " bytes\n"
                                 << screenDump(w.screen());
-    door.signal(SIGTERM);
-    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
-    EXPECT_EQ(w.waitExit(exitMs), 0) << w.errors();
+    t.end();
 }
 
 // The fault: with no terminal of its own the door never gave a watcher's
