@@ -44,6 +44,8 @@ constexpr unsigned keyWaitMs = 60000;
 constexpr unsigned carrierPollMs = 1000;
 // Tones closer together than this are one burst: one bell.
 constexpr uint64_t toneBurstGapMs = 300;
+// The sysop's terminal in the waits of the link: 50 times a second at most.
+constexpr uint64_t viewInLinkWaitMs = 20;
 
 // --- the plain-text copy on standard output ------------------------------
 struct EchoBuffer {
@@ -138,6 +140,8 @@ private:
     int viewFd_ = -1;          // the sysop's terminal
     UniqueFd ownTerminal_;     // the terminal when the platform opened it (/dev/tty)
     SysopView view_;
+    // When the sysop's terminal was last drawn during a wait of the link.
+    uint64_t viewDrawnInLinkWait_ = 0;
     KeyDecoder keys_;
     uint64_t lastToneEnd_ = 0;
     bool toneSounded_ = false;
@@ -553,13 +557,30 @@ void PosixPlatform::awaitingCaller(uint16_t tcpPort) {
 // passes of the one wait: the view drawn and the watchers and the keyboard
 // served in the same poll. No key is acted on there and no signal ends the
 // program there: the link comes back, and the door's waits do that.
+// The link's waits come as fast as the caller takes the output: the sysop's
+// terminal is drawn in them at most every viewInLinkWaitMs (its local
+// screen catching up with the caller each time), the poll's time-out
+// brought to the next moment it may be drawn. Every other wait draws it at
+// once.
 void PosixPlatform::waitForLink(LinkWait& wait) {
     if (terminalResized) {
         terminalResized = 0;
         measureTerminal();
     }
-    present();
-    pollOnce(wait.timeoutMs, wait.fds, wait.count);
+    int timeout = wait.timeoutMs;
+    if (viewFd_ >= 0) {
+        const uint64_t now = monotonicMs();
+        const uint64_t due = viewDrawnInLinkWait_ + viewInLinkWaitMs;
+        if (now >= due) {
+            present();
+            viewDrawnInLinkWait_ = now;
+        } else if (timeout < 0 || due - now < static_cast<uint64_t>(timeout)) {
+            timeout = static_cast<int>(due - now);
+        }
+    } else {
+        present();
+    }
+    pollOnce(timeout, wait.fds, wait.count);
 }
 
 // The local console is drawn on the sysop's terminal at the next present().

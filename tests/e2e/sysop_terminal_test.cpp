@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -43,6 +44,54 @@ void login(DoorProcess& door, Screens& sc) {
     ASSERT_TRUE(waitSysopScreen(door, sc, "enter your name")) << dump(sc.sysop);
     door.sendSysop("\r");
     ASSERT_TRUE(waitSysopScreen(door, sc, "(Q) Quit")) << dump(sc.sysop);
+}
+
+// The sysop's terminal is drawn from the local screen, which draws the art
+// after the caller has it. The fault this keeps away: while a caller took a
+// long art slowly, the sysop's view stood on the screen it had drawn first,
+// and art to a fast caller waited for the view at every wait of the link.
+TEST(SysopView, FollowsAnArtTheCallerTakesSlowly) {
+    Board board;
+    board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
+    ASSERT_EQ(board.init(), 0);
+    std::string art;
+    for (int screen = 1; art.size() < (2u << 20); ++screen)
+        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+    board.dir.write("orvo.ans", art);
+    auto options = optionsIn(board, DoorProcess::Link::socket, {"/H3"}, true);
+    options.socketFd = 3;
+    DoorProcess door(options);
+    door.start();  // the caller reads nothing for now
+    VtermScreen view(25, 80);
+    std::size_t fed = 0;
+    auto shownScreen = [&] {
+        view.feedUtf8(door.sysopOutput().substr(fed));
+        fed = door.sysopOutput().size();
+        const int row = rowOf(view, "screen ");
+        if (row == 0) return 0;
+        const std::string text = view.rowText(row);
+        return std::atoi(text.c_str() + text.find("screen ") + 7);
+    };
+    int first = 0;
+    for (int i = 0; i < 200 && first == 0; ++i) {
+        door.pumpSysop(20);
+        first = shownScreen();
+    }
+    ASSERT_GT(first, 0) << door.errorOutput();
+    // The caller takes 64 KiB every 50 ms, less than half the art in all.
+    std::size_t taken = 0;
+    int shown = first;
+    while (taken < art.size() / 2 && shown <= first + 1) {
+        char bytes[65536];
+        const ssize_t n = ::recv(door.callerFd(), bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n > 0) taken += static_cast<std::size_t>(n);
+        door.pumpSysop(50);
+        shown = shownScreen();
+    }
+    EXPECT_GT(shown, first + 1) << "the sysop's view still shows screen " << shown << " after the caller took "
+                                << taken << " bytes";
+    door.signal(SIGTERM);
+    EXPECT_EQ(door.waitExit(exitMs), 128 + SIGTERM);
 }
 
 // The fault: the farewell and every start-up error were drawn, then the

@@ -236,12 +236,16 @@ bool DoorProcess::readInto(int fd, std::string& out) {
     return any;
 }
 
-void DoorProcess::pump(int ms) {
+void DoorProcess::pump(int ms) { pumpEnds(ms, true); }
+
+void DoorProcess::pumpSysop(int ms) { pumpEnds(ms, false); }
+
+void DoorProcess::pumpEnds(int ms, bool caller) {
     auto start = Clock::now();
     for (;;) {
         pollfd fds[2];
         int n = 0;
-        if (callerFd_ >= 0) fds[n++] = pollfd{callerFd_, POLLIN, 0};
+        if (callerFd_ >= 0 && caller) fds[n++] = pollfd{callerFd_, POLLIN, 0};
         if (sysopFd_ >= 0) fds[n++] = pollfd{sysopFd_, POLLIN, 0};
         int left = ms - msSince(start);
         if (left < 0) left = 0;
@@ -251,7 +255,7 @@ void DoorProcess::pump(int ms) {
         }
         int r = poll(fds, static_cast<nfds_t>(n), left);
         if (r > 0) {
-            if (callerFd_ >= 0) readInto(callerFd_, callerOut_);
+            if (callerFd_ >= 0 && caller) readInto(callerFd_, callerOut_);
             if (sysopFd_ >= 0) readInto(sysopFd_, sysopOut_);
         }
         if (msSince(start) >= ms) return;

@@ -51,6 +51,9 @@ public:
 
     // Reads what is there on both ends for up to ms milliseconds.
     void pump(int ms);
+    // The same for the sysop's terminal alone: the caller reads nothing
+    // meanwhile (it may read on its own, from callerFd()).
+    void pumpSysop(int ms);
     // Pumps until the caller's output (or the sysop's) holds text, or the
     // time runs out; returns whether it came.
     bool waitCaller(const std::string& text, int timeoutMs = 5000);
@@ -87,6 +90,7 @@ public:
     int callerFd() const { return callerFd_; }
 
 private:
+    void pumpEnds(int ms, bool caller);
     bool readInto(int fd, std::string& out);
     void checkSanitizers();
     int errFd_ = -1;       // the door's standard error: an unlinked scratch file
