@@ -412,8 +412,7 @@ struct LongArtWatched {
     ::testing::AssertionResult start() {
         board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
         if (board.init() != 0) return ::testing::AssertionFailure() << "setup failed";
-        for (int screen = 1; art.size() < (2u << 20); ++screen)
-            art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+        art = numberedScreensArt();
         board.dir.write("orvo.ans", art);
         door.emplace(socketCaller(board));
         door->start();
@@ -448,24 +447,12 @@ TEST(Attach, AWatcherFollowsAnArtTheCallerTakesSlowly) {
     LongArtWatched t;
     ASSERT_TRUE(t.start());
     WatcherProcess& w = *t.w;
-    DoorProcess& door = *t.door;
-    const std::string& art = t.art;
-    auto shownScreen = [&] {
-        const std::string row = w.screen().rowText(1);
-        const std::size_t at = row.find("screen ");
-        return at == std::string::npos ? 0 : std::atoi(row.c_str() + at + 7);
-    };
+    auto shownScreen = [&] { return screenNumberIn(w.screen().rowText(1)); };
     const int first = shownScreen();
     // The caller takes 64 KiB every 50 ms, less than half the art in all.
     std::size_t taken = 0;
-    int shown = first;
-    while (taken < art.size() / 2 && shown <= first + 1) {
-        char bytes[65536];
-        const ssize_t n = ::recv(door.callerFd(), bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n > 0) taken += static_cast<std::size_t>(n);
-        w.pump(50);
-        shown = shownScreen();
-    }
+    const int shown = takeSlowlyUntilPast(
+        t.door->callerFd(), t.art.size() / 2, first, [&](int ms) { w.pump(ms); }, shownScreen, taken);
     EXPECT_GT(shown, first + 1) << "the watcher still shows screen " << shown << " after the caller took " << taken
                                 << " bytes\n"
                                 << screenDump(w.screen());

@@ -54,9 +54,7 @@ TEST(SysopView, FollowsAnArtTheCallerTakesSlowly) {
     Board board;
     board.doorSys("DOOR.SYS", "COM1:", 60, "\r\n");
     ASSERT_EQ(board.init(), 0);
-    std::string art;
-    for (int screen = 1; art.size() < (2u << 20); ++screen)
-        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+    const std::string art = numberedScreensArt();
     board.dir.write("orvo.ans", art);
     auto options = optionsIn(board, DoorProcess::Link::socket, {"/H3"}, true);
     options.socketFd = 3;
@@ -68,9 +66,7 @@ TEST(SysopView, FollowsAnArtTheCallerTakesSlowly) {
         view.feedUtf8(door.sysopOutput().substr(fed));
         fed = door.sysopOutput().size();
         const int row = rowOf(view, "screen ");
-        if (row == 0) return 0;
-        const std::string text = view.rowText(row);
-        return std::atoi(text.c_str() + text.find("screen ") + 7);
+        return row == 0 ? 0 : screenNumberIn(view.rowText(row));
     };
     int first = 0;
     for (int i = 0; i < 200 && first == 0; ++i) {
@@ -80,14 +76,8 @@ TEST(SysopView, FollowsAnArtTheCallerTakesSlowly) {
     ASSERT_GT(first, 0) << door.errorOutput();
     // The caller takes 64 KiB every 50 ms, less than half the art in all.
     std::size_t taken = 0;
-    int shown = first;
-    while (taken < art.size() / 2 && shown <= first + 1) {
-        char bytes[65536];
-        const ssize_t n = ::recv(door.callerFd(), bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n > 0) taken += static_cast<std::size_t>(n);
-        door.pumpSysop(50);
-        shown = shownScreen();
-    }
+    const int shown = takeSlowlyUntilPast(
+        door.callerFd(), art.size() / 2, first, [&](int ms) { door.pumpSysop(ms); }, shownScreen, taken);
     EXPECT_GT(shown, first + 1) << "the sysop's view still shows screen " << shown << " after the caller took "
                                 << taken << " bytes";
     door.signal(SIGTERM);

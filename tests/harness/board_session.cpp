@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <filesystem>
@@ -239,6 +240,32 @@ DoorProcess::Options optionsIn(const Board& board, DoorProcess::Link link, std::
     o.link = link;
     o.sysopTerminal = sysopTerminal;
     return o;
+}
+
+std::string numberedScreensArt() {
+    std::string art;
+    for (int screen = 1; art.size() < (2u << 20); ++screen)
+        art += "\x1b[2J\x1b[1;1Hscreen " + std::to_string(screen) + "\x1b[2;1H" + std::string(1900, '\xb1');
+    return art;
+}
+
+int screenNumberIn(const std::string& rowText) {
+    const std::size_t at = rowText.find("screen ");
+    return at == std::string::npos ? 0 : std::atoi(rowText.c_str() + at + 7);
+}
+
+int takeSlowlyUntilPast(int callerFd, std::size_t most, int first, const std::function<void(int)>& pump,
+                        const std::function<int()>& shown, std::size_t& taken) {
+    taken = 0;
+    int now = first;
+    while (taken < most && now <= first + 1) {
+        char bytes[65536];
+        const ssize_t n = ::recv(callerFd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n > 0) taken += static_cast<std::size_t>(n);
+        pump(50);
+        now = shown();
+    }
+    return now;
 }
 
 int freeTcpPort() {

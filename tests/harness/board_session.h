@@ -100,4 +100,15 @@ std::string expectedBulletin(const Board& board, const std::vector<std::string>&
 // A free TCP port on 127.0.0.1 (bound and released).
 int freeTcpPort();
 
+// Art of numbered screens, "screen N" at the top of each: 2 MiB of it.
+std::string numberedScreensArt();
+// The number of the screen a row shows ("screen N"), 0 when none.
+int screenNumberIn(const std::string& rowText);
+// A caller on callerFd who takes the output 64 KiB every 50 ms (pump(50)
+// reads what watches it meanwhile), up to `most` bytes in all, until
+// shown() is past first + 1. Returns the screen shown then; `taken` the
+// bytes taken.
+int takeSlowlyUntilPast(int callerFd, std::size_t most, int first, const std::function<void(int)>& pump,
+                        const std::function<int()>& shown, std::size_t& taken);
+
 }  // namespace e2e
