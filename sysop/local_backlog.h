@@ -50,15 +50,16 @@ inline bool holdSource(uint64_t at, size_t n) {
     pieces[heldPieces++] = Piece{Kind::source, 0, false, static_cast<uint32_t>(n), at};
     return true;
 }
-inline bool holdAttribute(uint8_t attr) {
-    if (heldPieces != 0) {
-        Piece& p = pieces[heldPieces - 1];
-        p.attr = attr;
-        if (p.kind != Kind::attribute) p.attrAfter = true;
-        return true;
+// An attribute always has room: it rides on the last piece, or is the
+// first.
+inline void holdAttribute(uint8_t attr) {
+    if (heldPieces == 0) {
+        pieces[heldPieces++] = Piece{Kind::attribute, attr, false, 0, 0};
+        return;
     }
-    pieces[heldPieces++] = Piece{Kind::attribute, attr, false, 0, 0};
-    return true;
+    Piece& p = pieces[heldPieces - 1];
+    p.attr = attr;
+    if (p.kind != Kind::attribute) p.attrAfter = true;
 }
 
 // The bytes of a piece of the `bytes` kind.

@@ -184,8 +184,6 @@ struct SourceWindow {
 };
 SourceWindow sourceWindow;
 
-// A stretch of the source, read again and drawn; what cannot be read any
-// more (the file cut short meanwhile) is left out.
 // What drawing the backlog calls between its pieces (drawLocalBacklogBetween),
 // once for every drawnBetween bytes drawn, and the bytes drawn since.
 void (*betweenPieces)() = nullptr;
@@ -211,6 +209,8 @@ void drawInPieces(const uint8_t* bytes, size_t n) {
     }
 }
 
+// A stretch of the source, read again and drawn; what cannot be read any
+// more (the file cut short meanwhile) is left out.
 void drawFromSource(uint64_t at, size_t n) {
     assert(backlogSource != nullptr);  // stretches are held only while a source is set
     SourceWindow& w = sourceWindow;
@@ -265,11 +265,6 @@ void deferLocalBlock(const uint8_t* bytes, size_t n) {
 void deferLocalSourceWhenFull(uint64_t at, size_t n) {
     drawLocalBacklogNow();
     if (!localBacklog::holdSource(at, n)) drawFromSource(at, n);
-}
-
-void deferLocalAttributeWhenFull(uint8_t attr) {
-    drawLocalBacklogNow();
-    console.textAttr = attr;
 }
 
 void localPutBlock(const uint8_t* bytes, size_t n) {

@@ -38,10 +38,7 @@ void localPutBlock(const uint8_t* bytes, size_t n);
 // first, so the order stays that of the output. drawLocalBacklog draws it
 // all: before anything reads or shows the console.
 void deferLocalBlock(const uint8_t* bytes, size_t n);
-void deferLocalAttributeWhenFull(uint8_t attr);
-inline void deferLocalAttribute(uint8_t attr) {
-    if (!localBacklog::holdAttribute(attr)) deferLocalAttributeWhenFull(attr);
-}
+inline void deferLocalAttribute(uint8_t attr) { localBacklog::holdAttribute(attr); }
 // The source the output in hand comes from (a file being shown): n bytes
 // of it from `at` read into `out`, the count read returned (0: no more).
 // deferLocalSource is deferLocalBlock of n bytes of it from `at`, read
