@@ -17,11 +17,10 @@
 // are on their way.
 #include "term/ansi_file.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-
-#include <cassert>
 
 #include "term/caller_screen.h"
 #include "platform/board_log.h"
@@ -113,9 +112,9 @@ void catchUp([[maybe_unused]] const Display& d) {
     assert(d.colours.attr == currentAttribute());
 }
 
-// The caller's bytes to the driver in one call (every 4 KiB, at the end of
-// each block read, before a More prompt and at the end): one call instead
-// of one for each run and each colour change.
+// The caller's bytes to the driver in one call (when 64 KiB have gathered,
+// at the end of each block read, before a More prompt and at the end): one
+// call instead of one for each run and each colour change.
 void sendOut(Display& d) {
     if (d.outLength == 0) return;
     sendRawBlock(d.out, d.outLength);
@@ -163,7 +162,8 @@ void writeAll(Display& d) {
     releaseArt(d.colours, queueForCaller, &d);
 }
 
-// applyPipeCode of a code, its colour sequence queued for the caller.
+// A pipe colour code of the art: its change queued for the caller, the
+// local screen's attribute set in its turn (passArtCode).
 void changeColour(Display& d, uint8_t first, uint8_t second) { passArtCode(d.colours, first, second, queueForCaller, &d); }
 
 void show(Display& d, uint8_t b) {
@@ -292,7 +292,6 @@ void flush(Display& d) {
     sendOut(d);
 }
 
-// Takes n bytes of the file; false when the caller stopped the display.
 // Takes as much of the block from i as the art's path takes of a file's
 // bytes at once when nothing is pending (text, sequences, whole pipe codes,
 // NULs, line feeds up to the More prompt), as take() would one by one: the
@@ -309,6 +308,7 @@ std::size_t takeFileBytes(Display& d, const uint8_t* block, std::size_t i, std::
     return k;
 }
 
+// Takes n bytes of the file; false when the caller stopped the display.
 bool showBlock(Display& d, const uint8_t* block, std::size_t n) {
     d.block = block;
     d.blockLength = n;
