@@ -98,8 +98,18 @@ inline unsigned leadingParamBytes(uint64_t w) {
 }
 
 // The k < 8 parameter bytes at the start of a word as a key: the rest 0.
-// Parameter bytes are never 0, so keys of different lengths differ.
-inline uint64_t parameterKey(uint64_t w, unsigned k) { return k == 0 ? 0 : w & (~0ULL >> (64 - 8 * k)); }
+// Parameter bytes are never 0, so keys of different lengths differ. A mask
+// from a table: fewer instructions than shifting by k, and a key is made for
+// every colour change of the art.
+inline constexpr uint64_t parameterKeyMask[8] = {0,
+                                                 0xFF,
+                                                 0xFFFF,
+                                                 0xFFFFFF,
+                                                 0xFFFFFFFF,
+                                                 0xFFFFFFFFFF,
+                                                 0xFFFFFFFFFFFF,
+                                                 0xFFFFFFFFFFFFFF};
+inline uint64_t parameterKey(uint64_t w, unsigned k) { return w & parameterKeyMask[k]; }
 
 // The effects of the colour changes met last, by their parameter bytes (up
 // to 7, as the low bytes of a word, the rest 0): art repeats a few colour

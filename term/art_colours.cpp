@@ -28,17 +28,18 @@ bool isParameter(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
 // --- the caller's form of a colour change -------------------------------------
 
-// The bytes the caller gets for a colour change `seq` (ESC "[", the
-// parameters, "m") that took the local screen from `before` to `after`.
-struct CallerForm {
-    const uint8_t* bytes;
-    size_t n;
-};
-CallerForm callerForm(const uint8_t* seq, size_t length, uint8_t before, uint8_t after, uint8_t* out) {
+// The caller gets its form of a colour change `seq` (ESC "[", the
+// parameters, "m") that took the local screen from `before` to where it
+// stands now.
+void passColourForm(const uint8_t* seq, size_t length, uint8_t before, CallerBytes caller, void* context) {
     const bool known = callerScreen.coloursKnown;
     callerScreen.coloursKnown = true;
-    if (known && readsAlike(seq + 2, length - 3)) return {seq, length};
-    return {out, colourSequence(before, after, known, out)};
+    if (known && readsAlike(seq + 2, length - 3)) {
+        caller(context, seq, length);
+        return;
+    }
+    uint8_t out[colourSequenceMost];
+    if (const size_t n = colourSequence(before, console.textAttr, known, out)) caller(context, out, n);
 }
 
 // --- the held way: the local screen drawn, then asked ---------------------------
@@ -62,9 +63,7 @@ void finishColours(ArtColours& s, CallerBytes caller, void* context) {
     const uint8_t before = console.textAttr;
     localPut('m');
     s.held[s.length++] = 'm';
-    uint8_t out[colourSequenceMost];
-    const CallerForm form = callerForm(s.held, s.length, before, console.textAttr, out);
-    if (form.n != 0) caller(context, form.bytes, form.n);
+    passColourForm(s.held, s.length, before, caller, context);
     s.length = 0;
 }
 
@@ -84,9 +83,7 @@ size_t wholeSequence(const uint8_t* bytes, size_t at, size_t n, CallerBytes call
     if (bytes[k] == 'm') {
         const uint8_t before = console.textAttr;
         localPutBlock(bytes + at, length);
-        uint8_t out[colourSequenceMost];
-        const CallerForm form = callerForm(bytes + at, length, before, console.textAttr, out);
-        if (form.n != 0) caller(context, form.bytes, form.n);
+        passColourForm(bytes + at, length, before, caller, context);
         return length;
     }
     settle(caller, context);
@@ -252,16 +249,6 @@ inline size_t leadingParams(const uint8_t* p, uint64_t& word) {
 #endif
 }
 
-// The key of k < 8 parameter bytes: the word's first k bytes.
-constexpr uint64_t keyMask[8] = {0,
-                                 0xFF,
-                                 0xFFFF,
-                                 0xFFFFFF,
-                                 0xFFFFFFFF,
-                                 0xFFFFFFFFFF,
-                                 0xFFFFFFFFFFFF,
-                                 0xFFFFFFFFFFFFFF};
-
 // The caller's bytes of one scan, gathered and handed on in large pieces.
 // A short piece is copied sixteen bytes at a time, which may write past its
 // end into the slack (never read past the bytes given: `readable`).
@@ -282,7 +269,7 @@ struct ScanOutput {
         }
         uint8_t* to = data + length;
         length += n;
-        if (n <= 64 && readable >= ((n + 15) & ~size_t{15}) && length + slack <= size + slack) {
+        if (n <= 64 && readable >= ((n + 15) & ~size_t{15})) {
             for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, p + k, 16);
             return;
         }
@@ -303,19 +290,19 @@ struct ScanOutput {
 // What the scan does with the sequence at an ESC.
 enum class ScanStep : uint8_t { next, stop };
 
+template <bool fileBytes>
 struct Scan {
     ScanOutput out;
     const uint8_t* b;
     size_t n;
     uint8_t attr;
-    bool fileBytes;
     size_t from = 0;  // the first byte not yet handed on
     // An ESC before `roomy` has all the bytes a sequence the scan takes can
     // have after it, and more: its sequence is read without bounds checks.
     size_t roomy;
 
-    Scan(const uint8_t* bytes, size_t length, uint8_t attribute, CallerBytes caller, void* context, bool file)
-        : b(bytes), n(length), attr(attribute), fileBytes(file), roomy(length > 2 + 17 ? length - 2 - 17 : 0) {
+    Scan(const uint8_t* bytes, size_t length, uint8_t attribute, CallerBytes caller, void* context)
+        : b(bytes), n(length), attr(attribute), roomy(length > 2 + 17 ? length - 2 - 17 : 0) {
         out.caller = caller;
         out.context = context;
     }
@@ -329,7 +316,7 @@ struct Scan {
             const size_t k = leadingParams(b + i + 2, word);
             const uint8_t final = b[i + 2 + k];
             if (k < 8 && final == 'm') {
-                const uint64_t key = word & keyMask[k];
+                const uint64_t key = parameterKey(word, static_cast<unsigned>(k));
                 const size_t slot = ScanMemo::slot(key);
                 ScanMemo::Entry& e = scanMemo.entry[slot];
                 if (!e.holds(key) && !readEntry(e, key, b + i + 2, k)) return ScanStep::stop;
@@ -395,7 +382,7 @@ struct Scan {
 template <bool fileBytes>
 size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, void* context, uint64_t sourceAt,
                unsigned* lineFeedsLeft) {
-    Scan scan(b, n, s.attr, caller, context, fileBytes);
+    Scan<fileBytes> scan(b, n, s.attr, caller, context);
     size_t piece = 0;  // where the stretch not yet held starts
     auto holdUpTo = [&](size_t end) {
         if (end <= piece) return;
