@@ -21,14 +21,9 @@
 
 namespace {
 
-constexpr size_t artSize = 1 << 20;
 constexpr size_t block = 64 * 1024;
 
-const std::string& art(int kind) {
-    static const std::string arts[] = {bench::makeColourDenseArt(artSize), bench::makeFewColourArt(artSize),
-                                       bench::makePipeCodedArt(artSize)};
-    return arts[kind];
-}
+const std::string& art(int kind) { return bench::artOfKind(kind); }
 const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
                              "pipe-coded (pipe codes passed as text)"};
 const char* const fileNames[] = {"colour-dense, a file's bytes", "few colours, a file's bytes",
@@ -85,17 +80,7 @@ void BM_CallersCopyOfAFile(benchmark::State& state) {
     });
 }
 
-void BM_CopyInBlocks(benchmark::State& state) {
-    const std::string& a = art(0);
-    static uint8_t out[block];
-    for (auto _ : state) {
-        for (size_t done = 0; done < a.size(); done += block) {
-            std::memcpy(out, a.data() + done, a.size() - done < block ? a.size() - done : block);
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
-}
+void BM_CopyInBlocks(benchmark::State& state) { bench::copyInPieces(state, art(0), block); }
 
 BENCHMARK(BM_CallersCopy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallersCopyOfAFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

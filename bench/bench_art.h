@@ -2,8 +2,12 @@
 // every run. Header only, as bench_support.h.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace bench {
@@ -98,6 +102,28 @@ inline std::string makePipeCodedArt(size_t artSize) {
     }
     a.resize(artSize - 64 - 4);
     return a + "\x1b[0m" + plainMark('\xb0');
+}
+
+// The three kinds of art above, 1 MiB each, made once: 0 colour-dense,
+// 1 few-colour, 2 pipe-coded.
+inline const std::string& artOfKind(int kind) {
+    constexpr size_t size = 1 << 20;
+    static const std::string arts[] = {makeColourDenseArt(size), makeFewColourArt(size), makePipeCodedArt(size)};
+    return arts[kind];
+}
+
+// The reference of the in-process benchmarks: a plain copy of the art in
+// the pieces they hand it on in.
+inline void copyInPieces(benchmark::State& state, const std::string& a, size_t piece) {
+    static uint8_t out[64 * 1024];
+    if (piece > sizeof out) piece = sizeof out;
+    for (auto _ : state) {
+        for (size_t done = 0; done < a.size(); done += piece) {
+            std::memcpy(out, a.data() + done, a.size() - done < piece ? a.size() - done : piece);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
 }
 
 }  // namespace bench

@@ -16,14 +16,9 @@
 
 namespace {
 
-constexpr size_t artSize = 1 << 20;
 constexpr size_t piece = 1024;
 
-const std::string& art(int kind) {
-    static const std::string arts[] = {bench::makeColourDenseArt(artSize), bench::makeFewColourArt(artSize),
-                                       bench::makePipeCodedArt(artSize)};
-    return arts[kind];
-}
+const std::string& art(int kind) { return bench::artOfKind(kind); }
 const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
                              "pipe-coded (pipe codes drawn as text)"};
 
@@ -41,17 +36,7 @@ void BM_LocalScreen(benchmark::State& state) {
     state.SetLabel(names[state.range(0)]);
 }
 
-void BM_CopyInPieces(benchmark::State& state) {
-    const std::string& a = art(0);
-    static uint8_t out[piece];
-    for (auto _ : state) {
-        for (size_t done = 0; done < a.size(); done += piece) {
-            std::memcpy(out, a.data() + done, a.size() - done < piece ? a.size() - done : piece);
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
-}
+void BM_CopyInPieces(benchmark::State& state) { bench::copyInPieces(state, art(0), piece); }
 
 BENCHMARK(BM_LocalScreen)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyInPieces)->Unit(benchmark::kMicrosecond);
