@@ -25,9 +25,10 @@ constexpr size_t block = 64 * 1024;
 
 const std::string& art(int kind) { return bench::artOfKind(kind); }
 const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
-                             "pipe-coded (pipe codes passed as text)"};
+                             "pipe-coded (pipe codes passed as text)", "every change in full (a colour every 16 bytes)"};
 const char* const fileNames[] = {"colour-dense, a file's bytes", "few colours, a file's bytes",
-                                 "pipe-coded, a file's bytes (pipe codes acted on)"};
+                                 "pipe-coded, a file's bytes (pipe codes acted on)",
+                                 "every change in full, a file's bytes"};
 
 size_t counted = 0;
 void count(void*, const uint8_t*, size_t n) { counted += n; }
@@ -82,8 +83,8 @@ void BM_CallersCopyOfAFile(benchmark::State& state) {
 
 void BM_CopyInBlocks(benchmark::State& state) { bench::copyInPieces(state, art(0), block); }
 
-BENCHMARK(BM_CallersCopy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CallersCopyOfAFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallersCopy)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallersCopyOfAFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyInBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -104,11 +104,32 @@ inline std::string makePipeCodedArt(size_t artSize) {
     return a + "\x1b[0m" + plainMark('\xb0');
 }
 
-// The three kinds of art above, 1 MiB each, made once: 0 colour-dense,
-// 1 few-colour, 2 pipe-coded.
+// Art whose colour changes are written in full, as many drawing programs
+// save them: a reset, bold or not and both colours in every one (12
+// bytes), four blocks after it, every row placed by a cursor position.
+inline std::string makeFullChangeArt(size_t artSize) {
+    std::string a = "\x1b[2J" + plainMark('\xdb');
+    int row = 1, unit = 0;
+    while (a.size() + 64 + 4 + 200 < artSize) {
+        a += "\x1b[" + std::to_string(row) + ";1H";
+        row = row % 24 + 1;
+        for (int col = 0; col + 4 <= 79; col += 4, ++unit) {
+            char seq[16];
+            std::snprintf(seq, sizeof seq, "\x1b[0;%d;3%d;4%dm", unit % 2, unit % 8, (unit / 8) % 8);
+            a += seq;
+            for (int k = 0; k < 4; ++k) a += shades[(row + col + k) % 4];
+        }
+    }
+    a.append(artSize - 64 - 4 - a.size(), '\xdb');
+    return a + "\x1b[0m" + plainMark('\xb0');
+}
+
+// The kinds of art above, 1 MiB each, made once: 0 colour-dense, 1
+// few-colour, 2 pipe-coded, 3 every change in full.
 inline const std::string& artOfKind(int kind) {
     constexpr size_t size = 1 << 20;
-    static const std::string arts[] = {makeColourDenseArt(size), makeFewColourArt(size), makePipeCodedArt(size)};
+    static const std::string arts[] = {makeColourDenseArt(size), makeFewColourArt(size), makePipeCodedArt(size),
+                                       makeFullChangeArt(size)};
     return arts[kind];
 }
 

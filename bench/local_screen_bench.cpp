@@ -20,7 +20,7 @@ constexpr size_t piece = 1024;
 
 const std::string& art(int kind) { return bench::artOfKind(kind); }
 const char* const names[] = {"colour-dense (a colour every 11 bytes)", "few colours",
-                             "pipe-coded (pipe codes drawn as text)"};
+                             "pipe-coded (pipe codes drawn as text)", "every change in full (a colour every 16 bytes)"};
 
 void BM_LocalScreen(benchmark::State& state) {
     const std::string& a = art(static_cast<int>(state.range(0)));
@@ -38,7 +38,7 @@ void BM_LocalScreen(benchmark::State& state) {
 
 void BM_CopyInPieces(benchmark::State& state) { bench::copyInPieces(state, art(0), piece); }
 
-BENCHMARK(BM_LocalScreen)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalScreen)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyInPieces)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

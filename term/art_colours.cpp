@@ -147,23 +147,77 @@ size_t heldStep(ArtColours& s, const uint8_t* bytes, size_t n, CallerBytes calle
 // block path reads as many alike).
 constexpr size_t scanParamsMost = 16;
 
-// What the scan knows of the colour changes it met last, by their
-// parameter bytes (up to 7): their effect and whether the caller reads them
-// alike. All zero is empty, so the memo lies in zeroed storage and nothing
-// fills it at start-up: an entry holds its key inverted (no key inverts to
-// 0, as the top byte of a key is 0).
+// What the scan knows of the colour changes it met last, by their whole
+// bytes from ESC to the "m" (up to 16): their effect and whether the caller
+// reads them alike. Each key has two places; a new one whose places are
+// both taken moves the one in its first place to that one's other, so a
+// few changes an art takes in turn do not keep putting each other out. A
+// key starts with ESC, so all zero is empty: the memo lies in zeroed
+// storage and nothing fills it at start-up.
 struct ScanMemo {
     static constexpr int bits = 10;
-    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits)); }
+    static constexpr size_t keyMost = 16;
     struct Entry {
-        uint64_t keyInverted;
+        uint64_t low, high;  // the sequence's bytes, little-endian, zero past its end
         RenditionEffect effect;
         bool alike;
-        bool holds(uint64_t key) const { return keyInverted == ~key; }
+        bool holds(uint64_t l, uint64_t h) const { return low == l && high == h; }
+    };
+    struct Places {
+        size_t first, second;
     };
     Entry entry[1 << bits];
+
+    // A key's digits sit in a few bits of its bytes, the last of them high
+    // in `low`: folded down before the multiply, or its top bits would miss
+    // them. The two places are two stretches of the product's bits.
+    static Places places(uint64_t low, uint64_t high) {
+        uint64_t x = low ^ (high * 0xC2B2AE3D27D4EB4FULL);
+        x ^= x >> 32;
+        x *= 0x9E3779B97F4A7C15ULL;
+        constexpr size_t mask = (size_t{1} << bits) - 1;
+        return {static_cast<size_t>(x >> (64 - bits)), static_cast<size_t>(x >> (64 - 2 * bits)) & mask};
+    }
+    // The entry that holds the key, or null.
+    const Entry* find(uint64_t low, uint64_t high) const {
+        const Places p = places(low, high);
+        if (entry[p.first].holds(low, high)) return &entry[p.first];
+        if (entry[p.second].holds(low, high)) return &entry[p.second];
+        return nullptr;
+    }
+    void keep(const Entry& e) {
+        const Places p = places(e.low, e.high);
+        Entry& first = entry[p.first];
+        if (first.low == 0) {
+            first = e;
+            return;
+        }
+        if (entry[p.second].low == 0) {
+            entry[p.second] = e;
+            return;
+        }
+        const Entry moved = first;
+        first = e;
+        const Places q = places(moved.low, moved.high);
+        const size_t other = q.first == p.first ? q.second : q.first;
+        if (other != p.first) entry[other] = moved;
+    }
 };
 ScanMemo scanMemo;
+
+// The masks that keep a key's first `end + 1` bytes of sixteen: for the low
+// and the high eight.
+constexpr uint64_t keepFirst(int bytes) { return bytes >= 8 ? ~uint64_t{0} : bytes <= 0 ? 0 : (uint64_t{1} << (8 * bytes)) - 1; }
+struct KeyMasks {
+    uint64_t low[ScanMemo::keyMost], high[ScanMemo::keyMost];
+    constexpr KeyMasks() : low(), high() {
+        for (int end = 0; end < static_cast<int>(ScanMemo::keyMost); ++end) {
+            low[end] = keepFirst(end + 1);
+            high[end] = keepFirst(end + 1 - 8);
+        }
+    }
+};
+constexpr KeyMasks keyMasks;
 
 // The caller's form of the changes from one attribute to another the scan
 // made last (a colour change the caller reads otherwise, a pipe code), by
@@ -192,13 +246,11 @@ struct PairForms {
 };
 PairForms pairForms;
 
-// Reads a colour change's parameter bytes into an entry; false (the entry
-// left empty) when one is a reverse.
-bool readEntry(ScanMemo::Entry& e, uint64_t key, const uint8_t* params, size_t k) {
-    e.keyInverted = 0;
+// Reads a colour change's parameter bytes into an entry; false when one is
+// a reverse.
+bool readEntry(ScanMemo::Entry& e, const uint8_t* params, size_t k) {
     if (!renditionEffect(params, k, e.effect)) return false;
     e.alike = readsAlike(params, k);
-    e.keyInverted = ~key;
     return true;
 }
 
@@ -307,37 +359,60 @@ struct Scan {
         out.context = context;
     }
 
-    // The sequence at an ESC at i: a colour change looked up by its
-    // parameter bytes, a move or a clear passed as it is, anything else
-    // read with bounds looked at (anySequence).
+    // The sequence at an ESC at i: a colour change looked up by its bytes,
+    // a move or a clear passed as it is, anything else read with bounds
+    // looked at (anySequence).
     [[gnu::always_inline]] ScanStep sequenceAt(size_t i) {
-        if (i < roomy && b[i + 1] == '[') {
-            uint64_t word;
-            const size_t k = leadingParams(b + i + 2, word);
-            const uint8_t final = b[i + 2 + k];
-            if (k < 8 && final == 'm') {
-                const uint64_t key = parameterKey(word, static_cast<unsigned>(k));
-                const size_t slot = ScanMemo::slot(key);
-                ScanMemo::Entry& e = scanMemo.entry[slot];
-                if (!e.holds(key) && !readEntry(e, key, b + i + 2, k)) return ScanStep::stop;
-                colourChange(i, k, e);
+        if (i >= roomy) return anySequence(i);
+#if defined(__SSE2__)
+        // The sixteen bytes from the ESC, up to the first "m", as the key:
+        // a key the memo holds is a whole colour change, so one that
+        // matches needs no other look.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned ms = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('m'))));
+        if (ms != 0) {
+            const unsigned end = static_cast<unsigned>(__builtin_ctz(ms));
+            const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(v)) & keyMasks.low[end];
+            const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))) & keyMasks.high[end];
+            if (const ScanMemo::Entry* e = scanMemo.find(low, high)) {
+                colourChange(i, end + 1, *e);
                 return ScanStep::next;
             }
-            if (k < 16 && final != 'm' && finalTaken(final)) return ScanStep::next;  // a move, a clear: as it is
         }
+#endif
+        if (b[i + 1] != '[') return anySequence(i);
+        uint64_t word;
+        const size_t k = leadingParams(b + i + 2, word);
+        const uint8_t final = b[i + 2 + k];
+        if (final == 'm' && k + 3 <= ScanMemo::keyMost) {
+            uint64_t key[2] = {0, 0};
+            std::memcpy(key, b + i, k + 3);
+            if (const ScanMemo::Entry* known = scanMemo.find(key[0], key[1])) {  // where the look above is not built
+                colourChange(i, k + 3, *known);
+                return ScanStep::next;
+            }
+            ScanMemo::Entry e;
+            if (!readEntry(e, b + i + 2, k)) return ScanStep::stop;
+            e.low = key[0];
+            e.high = key[1];
+            scanMemo.keep(e);
+            colourChange(i, k + 3, e);
+            return ScanStep::next;
+        }
+        if (k < 16 && final != 'm' && finalTaken(final)) return ScanStep::next;  // a move, a clear: as it is
         return anySequence(i);
     }
 
-    // A colour change at i with k parameter bytes and its entry: the
-    // attribute moves on; one the caller reads otherwise goes as its form.
-    [[gnu::always_inline]] void colourChange(size_t i, size_t k, const ScanMemo::Entry& e) {
+    // A colour change of `length` bytes at i and its entry: the attribute
+    // moves on; one the caller reads otherwise goes as its form.
+    [[gnu::always_inline]] void colourChange(size_t i, size_t length, const ScanMemo::Entry& e) {
         const uint8_t before = attr;
         attr = e.effect.on(attr);
         if (e.alike) return;
         out.add(b + from, i - from, n - from);
         const PairForms::Form& f = pairForms.of(before, attr);
         out.addShort(f.bytes, f.lengthAndOne - 1u);
-        from = i + k + 3;
+        from = i + length;
     }
 
     // The sequence at an ESC at i, anywhere in the block: bounds looked at.
@@ -351,8 +426,8 @@ struct Scan {
         const uint8_t final = params[k];
         if (final == 'm') {
             ScanMemo::Entry e;
-            if (!readEntry(e, 0, params, k)) return ScanStep::stop;
-            colourChange(i, k, e);
+            if (!readEntry(e, params, k)) return ScanStep::stop;
+            colourChange(i, k + 3, e);
             return ScanStep::next;
         }
         return finalTaken(final) ? ScanStep::next : ScanStep::stop;

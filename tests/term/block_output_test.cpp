@@ -284,6 +284,12 @@ TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
         {"colour changes at the held length, and other sequences",
          ESC + "[" + filler(26, '0') + "1;33ma" + ESC + "[" + filler(27, '0') + "1;34mb" + ESC + "[2;5Hc" + ESC +
              "[Jd" + ESC + "[1\r;35me" + ESC + "[?25lf" + ESC + ESC + "[36mg" + ESC + "[44;m" + ESC + "[mh"},
+        // The scan knows a colour change by its bytes up to the first "m":
+        // changes of up to 13 parameter bytes, one of 14, and a move with
+        // an "m" in the text after it.
+        {"long colour changes, and an m after a move",
+         filler(20) + ESC + "[0;1;34;40ma" + ESC + "[0;1;5;37;44mb" + ESC + "[0;1;34;40;1;5mc" + ESC + "[3;1Hmm" +
+             ESC + "[0;1;5;37;44md" + ESC + "[0;1;34;40me" + ESC + "[0;1;34;40;1;5mf" + ESC + "[4;1Hm" + filler(40)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
