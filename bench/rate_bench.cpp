@@ -9,13 +9,14 @@
 // delivery itself: the door's start-up (its own figure in start_bench) and
 // the copy child's start are outside it.
 //
-// Three kinds of art: few colour changes (a colour sequence every eight
+// Four kinds of art: few colour changes (a colour sequence every eight
 // columns of shaded blocks); colour-dense art as drawing programs save it, a
 // colour sequence every 11 bytes among CP437 blocks and a cursor position at
-// every row; and pipe-coded art, a pipe code and a colour sequence every 40
-// bytes. The pipe codes reach the caller as colour sequences; the copy
-// passes them as they are. Every row checks that the caller got every
-// character of the art.
+// every row; pipe-coded art, a pipe code and a colour sequence every 40
+// bytes; and, on the socket, art with every colour change written in full (a
+// reset, bold or not and both colours, every 16 bytes). The pipe codes
+// reach the caller as colour sequences; the copy passes them as they are.
+// Every row checks that the caller got every character of the art.
 //
 // One more figure runs the few-colour socket case with a watcher attached (a
 // child that connects to the door's attach socket as soon as it exists and
@@ -104,7 +105,7 @@ bool timeArt(const PlainReader& reader, const std::string& art, Rate& rate, std:
     return true;
 }
 
-enum class ArtKind { fewColours, colourDense, pipeCoded };
+enum class ArtKind { fewColours, colourDense, pipeCoded, fullChanges };
 
 struct Case {
     ArtKind art;
@@ -125,6 +126,8 @@ constexpr Case cases[] = {
     {ArtKind::pipeCoded, mib, LinkKind::pty, false, 0.8, "1 MiB pipe-coded art, pty"},
     {ArtKind::fewColours, mib, LinkKind::pty, false, 0.8, "1 MiB few-colour art, pty"},
     {ArtKind::fewColours, mib, LinkKind::socket, true, 0.4, "1 MiB few-colour art, socket, a watcher attached"},
+    {ArtKind::fullChanges, mib, LinkKind::socket, false, 0.5,
+     "1 MiB art with every colour change in full (a colour every 16 bytes), socket"},
 };
 
 // A watcher that connects to node 1's attach socket in the board as soon as
@@ -254,8 +257,9 @@ void BM_ArtToCaller(benchmark::State& state) {
     Result& r = results[state.range(0)];
     ScratchBoard board;
     const std::string art = c.art == ArtKind::colourDense ? makeColourDenseArt(c.size)
-                            : c.art == ArtKind::pipeCoded ? makePipeCodedArt(c.size)
-                                                          : makeFewColourArt(c.size);
+                            : c.art == ArtKind::pipeCoded   ? makePipeCodedArt(c.size)
+                            : c.art == ArtKind::fullChanges ? makeFullChangeArt(c.size)
+                                                            : makeFewColourArt(c.size);
     // What the caller's screen must show: the art from its head on.
     const std::string characters = shownCharacters(art.substr(4), true);
     if (board.path().empty() || !setUpBoard(board.path(), r.error, &art)) {
