@@ -46,16 +46,31 @@ inline std::string makeFewColourArt(size_t artSize) {
     return a + plainMark('\xb0');
 }
 
-// Colour-dense art as drawing programs save it: every row placed by a cursor
-// position, then units of 11 bytes, each a colour sequence (a foreground,
-// bold or not and a foreground, or a background and a foreground) and the
-// CP437 blocks after it; filled up with blocks to exactly artSize.
-inline std::string makeColourDenseArt(size_t artSize) {
+// Art as drawing programs save it: every row placed by a cursor position,
+// then what rowOfUnits(r, row, unit) adds to it (`row` the next row's
+// number, `unit` moved on over the units it adds), as many rows as fit;
+// filled up with blocks to exactly artSize, a reset and the tail mark at
+// the end.
+template <class RowOfUnits>
+inline std::string rowsOfArt(size_t artSize, RowOfUnits rowOfUnits) {
     std::string a = "\x1b[2J" + plainMark('\xdb');
     int row = 1, unit = 0;
     while (a.size() + 64 + 4 + 200 < artSize) {
-        a += "\x1b[" + std::to_string(row) + ";1H";
+        std::string r = "\x1b[" + std::to_string(row) + ";1H";
         row = row % 24 + 1;
+        rowOfUnits(r, row, unit);
+        if (a.size() + r.size() + 64 + 4 > artSize) break;
+        a += r;
+    }
+    a.append(artSize - 64 - 4 - a.size(), '\xdb');
+    return a + "\x1b[0m" + plainMark('\xb0');
+}
+
+// Colour-dense art: units of 11 bytes, each a colour sequence (a
+// foreground, bold or not and a foreground, or a background and a
+// foreground) and the CP437 blocks after it.
+inline std::string makeColourDenseArt(size_t artSize) {
+    return rowsOfArt(artSize, [](std::string& a, int row, int& unit) {
         for (int col = 0;;) {
             char seq[16];
             int n = 0;
@@ -71,9 +86,7 @@ inline std::string makeColourDenseArt(size_t artSize) {
             col += blocks;
             ++unit;
         }
-    }
-    a.append(artSize - 64 - 4 - a.size(), '\xdb');
-    return a + "\x1b[0m" + plainMark('\xb0');
+    });
 }
 
 // Pipe-coded art: in every 40 bytes a pipe colour code ("|00".."|15", or a
@@ -106,22 +119,16 @@ inline std::string makePipeCodedArt(size_t artSize) {
 
 // Art whose colour changes are written in full, as many drawing programs
 // save them: a reset, bold or not and both colours in every one (12
-// bytes), four blocks after it, every row placed by a cursor position.
+// bytes), four blocks after it.
 inline std::string makeFullChangeArt(size_t artSize) {
-    std::string a = "\x1b[2J" + plainMark('\xdb');
-    int row = 1, unit = 0;
-    while (a.size() + 64 + 4 + 200 < artSize) {
-        a += "\x1b[" + std::to_string(row) + ";1H";
-        row = row % 24 + 1;
+    return rowsOfArt(artSize, [](std::string& a, int row, int& unit) {
         for (int col = 0; col + 4 <= 79; col += 4, ++unit) {
             char seq[16];
             std::snprintf(seq, sizeof seq, "\x1b[0;%d;3%d;4%dm", unit % 2, unit % 8, (unit / 8) % 8);
             a += seq;
             for (int k = 0; k < 4; ++k) a += shades[(row + col + k) % 4];
         }
-    }
-    a.append(artSize - 64 - 4 - a.size(), '\xdb');
-    return a + "\x1b[0m" + plainMark('\xb0');
+    });
 }
 
 // The kinds of art above, 1 MiB each, made once: 0 colour-dense, 1
