@@ -207,7 +207,9 @@ ScanMemo scanMemo;
 
 // The masks that keep a key's first `end + 1` bytes of sixteen: for the low
 // and the high eight.
-constexpr uint64_t keepFirst(int bytes) { return bytes >= 8 ? ~uint64_t{0} : bytes <= 0 ? 0 : (uint64_t{1} << (8 * bytes)) - 1; }
+constexpr uint64_t keepFirst(int bytes) {
+    return bytes >= 8 ? ~uint64_t{0} : bytes <= 0 ? 0 : (uint64_t{1} << (8 * bytes)) - 1;
+}
 struct KeyMasks {
     uint64_t low[ScanMemo::keyMost], high[ScanMemo::keyMost];
     constexpr KeyMasks() : low(), high() {
@@ -373,7 +375,8 @@ struct Scan {
         if (ms != 0) {
             const unsigned end = static_cast<unsigned>(__builtin_ctz(ms));
             const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(v)) & keyMasks.low[end];
-            const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))) & keyMasks.high[end];
+            const uint64_t high =
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))) & keyMasks.high[end];
             if (const ScanMemo::Entry* e = scanMemo.find(low, high)) {
                 colourChange(i, end + 1, *e);
                 return ScanStep::next;
@@ -391,7 +394,7 @@ struct Scan {
                 colourChange(i, k + 3, *known);
                 return ScanStep::next;
             }
-            ScanMemo::Entry e;
+            ScanMemo::Entry e{};
             if (!readEntry(e, b + i + 2, k)) return ScanStep::stop;
             e.low = key[0];
             e.high = key[1];
@@ -425,7 +428,7 @@ struct Scan {
         if (k == most) return ScanStep::stop;  // split by the block's end, or too long
         const uint8_t final = params[k];
         if (final == 'm') {
-            ScanMemo::Entry e;
+            ScanMemo::Entry e{};
             if (!readEntry(e, params, k)) return ScanStep::stop;
             colourChange(i, k + 3, e);
             return ScanStep::next;
