@@ -290,6 +290,12 @@ TEST_F(BlockOutput, ScreensOfArtMatchTheBytePath) {
         {"long colour changes, and an m after a move",
          filler(20) + ESC + "[0;1;34;40ma" + ESC + "[0;1;5;37;44mb" + ESC + "[0;1;34;40;1;5mc" + ESC + "[3;1Hmm" +
              ESC + "[0;1;5;37;44md" + ESC + "[0;1;34;40me" + ESC + "[0;1;34;40;1;5mf" + ESC + "[4;1Hm" + filler(40)},
+        // Two changes alike in their first eight bytes, each followed by a
+        // reset whose form for the caller depends on the background before
+        // it: a key that lost its last bytes takes the one for the other.
+        {"long colour changes alike in their first eight bytes",
+         filler(20) + ESC + "[0;1;34;40ma" + ESC + "[0;1;34;41mb" + ESC + "[0;1;34mc" + ESC + "[0;1;34;40md" + ESC +
+             "[0;1;34me" + ESC + "[0;1;34;41mf" + ESC + "[0;1;34mg" + filler(40)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
