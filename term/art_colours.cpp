@@ -284,11 +284,10 @@ inline uint64_t specialsIn(const uint8_t* p, size_t n) {
 }
 
 // The count of parameter bytes (digits and ";") that start the 17 bytes
-// from `p` (17 when all are), and the first eight of them as a word.
-inline size_t leadingParams(const uint8_t* p, uint64_t& word) {
+// from `p` (17 when all are).
+inline size_t leadingParams(const uint8_t* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    word = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
     const __m128i fromZero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
     const __m128i param = _mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
@@ -296,7 +295,6 @@ inline size_t leadingParams(const uint8_t* p, uint64_t& word) {
     if (stops != 0) return static_cast<size_t>(__builtin_ctz(stops));
     return isParameter(p[16]) ? 17 : 16;
 #else
-    std::memcpy(&word, p, 8);
     size_t k = 0;
     while (k < 17 && isParameter(p[k])) ++k;
     return k;
@@ -384,8 +382,7 @@ struct Scan {
         }
 #endif
         if (b[i + 1] != '[') return anySequence(i);
-        uint64_t word;
-        const size_t k = leadingParams(b + i + 2, word);
+        const size_t k = leadingParams(b + i + 2);
         const uint8_t final = b[i + 2 + k];
         if (final == 'm' && k + 3 <= ScanMemo::keyMost) {
             uint64_t key[2] = {0, 0};
@@ -469,6 +466,12 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
         else
             deferLocalBlock(b + piece, end - piece);
     };
+    // The bytes before i to both sides, before a NUL or a pipe code that
+    // neither gets as it is.
+    auto passUpTo = [&](size_t i) {
+        scan.out.add(b + scan.from, i - scan.from, n - scan.from);
+        holdUpTo(i);
+    };
     size_t taken = n;
     // The bytes it acts on are found 64 at a time and the sequences they
     // start read one by one: the search does not wait for each sequence's
@@ -499,8 +502,7 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
                 continue;
             }
             if (c == 0) {  // left out on both sides
-                scan.out.add(b + scan.from, i - scan.from, n - scan.from);
-                holdUpTo(i);
+                passUpTo(i);
                 scan.from = piece = i + 1;
                 continue;
             }
@@ -510,8 +512,7 @@ size_t scanArt(ArtColours& s, const uint8_t* b, size_t n, CallerBytes caller, vo
                 break;
             }
             if (!isPipeCode(b[i + 1], b[i + 2])) continue;
-            scan.out.add(b + scan.from, i - scan.from, n - scan.from);
-            holdUpTo(i);
+            passUpTo(i);
             const uint8_t attr = pipeCodeAttribute(b[i + 1], b[i + 2], scan.attr);
             if (attr != scan.attr) {
                 const PairForms::Form& f = pairForms.of(scan.attr, attr);

@@ -3,7 +3,6 @@
 // ANSI colour change; every other byte goes out as it is.
 #include "term/pipe_codes.h"
 
-#include "support/strings.h"
 #include "term/ansi.h"
 #include "term/output.h"
 

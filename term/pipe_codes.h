@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "support/short_string.h"
+#include "support/strings.h"
 #include "term/ansi.h"
 
 // When the two characters after a bar form a pipe colour code ("00".."15"
@@ -14,8 +15,7 @@ bool applyPipeCode(uint8_t first, uint8_t second);
 // Whether applyPipeCode would take the two characters, changing nothing.
 // Inline, as pipeCodeAttribute: the art's scan asks for every bar.
 inline bool isPipeCode(uint8_t first, uint8_t second) {
-    const bool digits = first >= '0' && first <= '9' && second >= '0' && second <= '9';
-    if (digits) return (first - '0') * 10 + (second - '0') <= 23;
+    if (isDigit(first) && isDigit(second)) return (first - '0') * 10 + (second - '0') <= 23;
     return (first == 'B' || first == 'b') && second >= '0' && second <= '7';
 }
 // applyPipeCode of a code (isPipeCode holds) with the bytes for the caller
